@@ -1,0 +1,18 @@
+#pragma once
+// The program in a window of its own.
+
+#include <memory>
+
+#include "screen/backend.h"
+
+namespace screen {
+
+struct WindowOptions {
+  double delay_scale = 1.0;  // ZJMAIL_DELAY_SCALE: real delays are ms * delay_scale
+};
+
+// Opens the window. Throws std::runtime_error with a one-line reason when no display can be
+// opened.
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options);
+
+}  // namespace screen
