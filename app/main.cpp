@@ -1,1 +1,100 @@
-int main() { return 0; }
+// zjmail: start-up of the process, the choice of backend, and the exit status.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/command_line.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "screen/device.h"
+#include "screen/graphics.h"
+#include "screen/headless_backend.h"
+#include "screen/interrupt.h"
+#include "screen/window_backend.h"
+
+namespace {
+
+// Raised before any screen is shown: a bad command line, setting or display (status 2).
+struct StartError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string read_keys(const std::string& file) {
+  if (file == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw StartError("cannot read the key file " + file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
+  using app::BackendKind;
+  if (cl.backend == BackendKind::kHeadless)
+    return std::make_unique<screen::HeadlessBackend>(cl.keys_file ? read_keys(*cl.keys_file)
+                                                                   : std::string());
+  if (cl.backend == BackendKind::kTerminal)
+    throw StartError("the terminal backend is not available in this build");
+  try {
+    return screen::make_window_backend({app::settings().delay_scale});
+  } catch (const std::runtime_error& e) {
+    throw StartError(e.what());
+  }
+}
+
+screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& trace) {
+  screen::DeviceOptions options;
+  options.font_dirs = {app::settings().driver_dir, "."};
+  if (cl.trace_file) {
+    const auto status = trace.open(*cl.trace_file);
+    if (!status.ok()) throw StartError(status.message());
+    options.trace = &trace;
+  }
+  if (cl.snapshot_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*cl.snapshot_dir, ec);
+    if (ec) throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " +
+                             ec.message());
+    options.snapshot_dir = *cl.snapshot_dir;
+  }
+  return options;
+}
+
+int run(const app::CommandLine& cl) {
+  auto loaded = app::settings_from_environment();
+  if (!loaded.error.empty()) throw StartError(loaded.error);
+  app::use_settings(loaded.settings);
+  screen::Trace trace;
+  const auto options = device_options(cl, trace);
+  screen::install_interrupt_handlers();
+  auto backend = make_backend(cl);
+  screen::Device device(*backend, options);
+  screen::install(&device);
+  int status;
+  try {
+    status = app::run_program();
+  } catch (const screen::ExitRequest& exit) {
+    if (!exit.reason.empty()) std::fprintf(stderr, "%s\n", exit.reason.c_str());
+    status = exit.status;
+  }
+  device.finish(status);
+  screen::install(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = app::parse_command_line(argc, argv);
+  if (!parsed.command_line) return parsed.exit_status;
+  try {
+    return run(*parsed.command_line);
+  } catch (const StartError& e) {
+    std::fprintf(stderr, "zjmail: %s\n", e.what());
+    return 2;
+  }
+}

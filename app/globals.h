@@ -1,0 +1,33 @@
+#pragma once
+// The state that the screens share for the whole run. Nothing of it is saved between runs.
+// The two file streams of the original design are not here: every file operation opens,
+// uses and closes its file itself (files/), so no stream outlives an operation.
+
+#include <cstdint>
+
+namespace app {
+
+struct Globals {
+  char uid[30];        // copy of the id typed on the sign-in form
+  char frmid1[30];     // recipient of the message being sent, as typed
+  char ufname1[20];    // "admin" while the administrator is signed in, else empty
+  char ufname[30];     // address of the signed-in user, as stored
+  const char* date;    // the last timestamp text made for a message
+  char iid[31];        // "s" at rest; "s" + an address while a mailbox is being addressed
+  std::int16_t countid;  // message id counter: the next message gets countid + 1
+  char delemail[30];   // address of the signed-in user, for account removal
+  char e[30];          // address of the account being registered
+  char nm1[40];        // display name of the signed-in user or of the new account
+};
+
+extern Globals g;
+
+// Everything empty and zero, as at the start of a run (before start-up sets countid and iid).
+void reset_globals();
+
+// The administrator is signed in exactly when ufname1 holds "admin".
+bool admin_signed_in();
+// "admin" for the administrator, else the signed-in user's address.
+const char* mailbox_owner();
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#include "app/settings.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace app {
+namespace {
+
+Settings g_settings;
+
+const char* env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+}  // namespace
+
+SettingsResult settings_from_environment() {
+  SettingsResult result;
+  Settings& s = result.settings;
+  if (const char* v = std::getenv("ZJMAIL_ADMIN_PASSWORD")) s.admin_password = v;
+  if (s.admin_password.size() > kMaxAdminPassword)
+    result.error = "ZJMAIL_ADMIN_PASSWORD is longer than 19 characters and could never be typed";
+  if (const char* v = env("ZJMAIL_DRIVER_DIR")) s.driver_dir = v;
+  if (const char* v = env("ZJMAIL_DELAY_SCALE")) {
+    char* end = nullptr;
+    const double scale = std::strtod(v, &end);
+    if (*end != '\0' || !(scale >= 0))
+      result.error = std::string("ZJMAIL_DELAY_SCALE is not a number of 0 or more: ") + v;
+    else
+      s.delay_scale = scale;
+  }
+  return result;
+}
+
+const Settings& settings() { return g_settings; }
+void use_settings(Settings s) { g_settings = std::move(s); }
+
+}  // namespace app

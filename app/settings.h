@@ -1,0 +1,30 @@
+#pragma once
+// The program's settings, read from the environment.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Settings {
+  std::string admin_password = "morel";                         // ZJMAIL_ADMIN_PASSWORD
+  std::filesystem::path driver_dir = "/usr/share/hershey-fonts";  // ZJMAIL_DRIVER_DIR
+  double delay_scale = 1.0;                                      // ZJMAIL_DELAY_SCALE
+};
+
+// The sign-in form takes at most 19 characters, so a longer password could never be typed.
+inline constexpr std::size_t kMaxAdminPassword = 19;
+
+struct SettingsResult {
+  Settings settings;
+  std::string error;  // a one-line reason when the environment holds an unusable value
+};
+
+SettingsResult settings_from_environment();
+
+// The settings in force for this run (set once at start-up).
+const Settings& settings();
+void use_settings(Settings s);
+
+}  // namespace app

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace app {
+
+// The whole program: start-up, the splash, then the start menu until Exit. Returns the exit
+// status (1 when the user chooses Exit).
+int run_program();
+
+// The splash figure: 201 steps of eight growing segments, 10 ms apart.
+void splash();
+
+// The banner at the head of the message screens: "ZJ" and "Mail Server" in dark grey on a
+// freshly opened screen, left open with font 10 size 5 in force.
+void logoscreen();
+
+}  // namespace app

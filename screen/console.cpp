@@ -1,0 +1,86 @@
+#include "screen/console.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screen/font.h"
+
+namespace screen {
+
+void Console::clear() {
+  cells_.cells.fill(Cell{});
+  cells_.cursor_column = 1;
+  cells_.cursor_row = 1;
+}
+
+void Console::gotoxy(int column, int row) {
+  if (column < 1 || column > kColumns || row < 1 || row > kLastGotoRow) return;
+  cells_.cursor_column = column;
+  cells_.cursor_row = row;
+}
+
+void Console::write(std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\n': new_line(); break;
+      case '\r': cells_.cursor_column = 1; break;
+      case '\t': {
+        const int next = ((cells_.cursor_column - 1) / 8 + 1) * 8 + 1;
+        if (next > kColumns) new_line(); else cells_.cursor_column = next;
+        break;
+      }
+      case '\b': back_space(); break;
+      default: put(static_cast<unsigned char>(c));
+    }
+  }
+}
+
+void Console::put(unsigned char ch) {
+  cells_.at(cells_.cursor_column, cells_.cursor_row) = Cell{ch, colour_};
+  if (++cells_.cursor_column > kColumns) new_line();
+}
+
+void Console::new_line() {
+  cells_.cursor_column = 1;
+  if (cells_.cursor_row < kRows) {
+    ++cells_.cursor_row;
+    return;
+  }
+  auto& c = cells_.cells;
+  std::copy(c.begin() + kColumns, c.end(), c.begin());
+  std::fill(c.end() - kColumns, c.end(), Cell{});
+}
+
+void Console::back_space() {
+  if (cells_.cursor_column > 1) {
+    --cells_.cursor_column;
+  } else if (cells_.cursor_row > 1) {
+    --cells_.cursor_row;
+    cells_.cursor_column = kColumns;
+  }
+  cells_.at(cells_.cursor_column, cells_.cursor_row) = Cell{};
+}
+
+std::string Console::row_text(int row) const {
+  std::string text;
+  for (int col = 1; col <= kColumns; ++col) text += static_cast<char>(cells_.at(col, row).ch);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void Console::render(Framebuffer& picture) const {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kColumns; ++col) {
+      const Cell& cell = cells_.at(col, row);
+      if (cell.ch == ' ' || cell.ch == 0) continue;
+      const int left = (col - 1) * kCellWidth, top = (row - 1) * kCellHeight;
+      for (int y = 0; y < kCellHeight; ++y) {
+        const std::uint8_t bits = console_glyph_row(cell.ch, y);
+        for (int x = 0; x < kCellWidth; ++x)
+          if (bits & (0x80 >> x)) picture.put_pixel(left + x, top + y, cell.colour);
+      }
+    }
+  }
+}
+
+}  // namespace screen

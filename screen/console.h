@@ -1,0 +1,47 @@
+#pragma once
+// The text console over the graphics: 80x30 cells of 8x16 pixels, a cursor, wrapping after
+// column 80, scrolling below the last row. It keeps cells only; the picture is drawn from them
+// when a frame is shown, so output that scrolls off costs nothing to draw.
+
+#include <string_view>
+
+#include "screen/framebuffer.h"
+#include "screen/scene.h"
+
+namespace screen {
+
+class Console {
+ public:
+  static constexpr int kColumns = ConsoleCells::kColumns;
+  static constexpr int kRows = ConsoleCells::kRows;
+  static constexpr int kCellWidth = 8;
+  static constexpr int kCellHeight = 16;
+  static constexpr int kLastGotoRow = 25;
+
+  // Empties every cell and puts the cursor at column 1, row 1.
+  void clear();
+  // Moves the cursor; rows 1-25 and columns 1-80 only, anything else is ignored.
+  void gotoxy(int column, int row);
+  // Writes at the cursor: "\n" starts the next row, "\r" returns to column 1, "\t" goes to the
+  // column after the next multiple of 8, "\b" steps back over the previous cell and blanks it.
+  void write(std::string_view text);
+
+  int column() const { return cells_.cursor_column; }
+  int row() const { return cells_.cursor_row; }
+  const ConsoleCells& cells() const { return cells_; }
+  // The text of one row, trailing blanks removed.
+  std::string row_text(int row) const;
+
+  // Draws the non-blank cells over `picture`; blank cells leave the graphics visible.
+  void render(Framebuffer& picture) const;
+
+ private:
+  void put(unsigned char ch);
+  void new_line();
+  void back_space();
+
+  ConsoleCells cells_;
+  Colour colour_ = kLightGrey;
+};
+
+}  // namespace screen

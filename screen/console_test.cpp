@@ -1,0 +1,71 @@
+#include "screen/console.h"
+
+#include <gtest/gtest.h>
+
+namespace screen {
+namespace {
+
+TEST(Console, WrapsAfterColumnEightyAndScrollsBelowTheLastRow) {
+  Console c;
+  c.write(std::string(85, 'a'));
+  EXPECT_EQ(c.row_text(1), std::string(80, 'a'));
+  EXPECT_EQ(c.row_text(2), "aaaaa");
+  EXPECT_EQ(c.column(), 6);
+
+  c.clear();
+  for (int i = 1; i <= 31; ++i) c.write("line " + std::to_string(i) + "\n");
+  // 31 lines and a final line feed: the first two have scrolled off the top.
+  EXPECT_EQ(c.row_text(1), "line 3");
+  EXPECT_EQ(c.row_text(29), "line 31");
+  EXPECT_EQ(c.row_text(30), "");
+  EXPECT_EQ(c.row(), 30);
+}
+
+TEST(Console, TabsStopAfterEveryEighthColumn) {
+  struct Case { const char* text; int column; } cases[] = {
+      {"\t", 9}, {"\t\t\t", 25}, {"abc\t", 9}, {"1234567\t", 9}, {"12345678\t", 17},
+  };
+  for (const auto& c : cases) {
+    Console console;
+    console.write(c.text);
+    EXPECT_EQ(console.column(), c.column) << '"' << c.text << '"';
+  }
+  Console console;
+  console.write(std::string(76, 'x') + "\t");
+  EXPECT_EQ(console.row(), 2);
+  EXPECT_EQ(console.column(), 1);
+}
+
+TEST(Console, GotoxyTakesRowsOneToTwentyFiveOnly) {
+  Console c;
+  c.gotoxy(42, 14);
+  EXPECT_EQ(c.column(), 42);
+  EXPECT_EQ(c.row(), 14);
+  for (auto [col, row] : {std::pair{1, 26}, {0, 5}, {81, 5}, {5, 0}}) {
+    c.gotoxy(col, row);
+    EXPECT_EQ(c.column(), 42) << col << "," << row;
+    EXPECT_EQ(c.row(), 14) << col << "," << row;
+  }
+}
+
+TEST(Console, BackspaceBlanksThePreviousCellAcrossARowStart) {
+  Console c;
+  c.write(std::string(80, 'a') + "b");
+  c.write("\b\b");
+  EXPECT_EQ(c.row_text(1), std::string(79, 'a'));
+  EXPECT_EQ(c.row(), 1);
+  EXPECT_EQ(c.column(), 80);
+}
+
+TEST(Console, RendersOnlyWrittenCellsOverTheGraphics) {
+  Console c;
+  Framebuffer picture;
+  picture.bar(0, 0, 15, 15, kGreen);
+  c.write(" \xDB");  // a blank, then a full block
+  c.render(picture);
+  EXPECT_EQ(picture.at(3, 8), kGreen);  // under the blank
+  EXPECT_EQ(picture.at(11, 8), kLightGrey);
+}
+
+}  // namespace
+}  // namespace screen

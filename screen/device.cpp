@@ -1,0 +1,189 @@
+#include "screen/device.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "screen/png_image.h"
+
+namespace screen {
+namespace {
+
+constexpr int kEnter = 13, kBackspace = 8, kTab = 9;
+
+Colour clamp_colour(int colour) { return static_cast<Colour>(colour & 0x0F); }
+
+Trace& null_trace() {
+  static Trace trace;
+  return trace;
+}
+
+}  // namespace
+
+Device::Device(Backend& backend, DeviceOptions options)
+    : backend_(backend),
+      options_(std::move(options)),
+      trace_(options_.trace ? *options_.trace : null_trace()),
+      fonts_(options_.font_dirs) {}
+
+void Device::initgraph() {
+  trace_.op("initgraph");
+  open_ = true;
+  graphics_.clear();
+  drawing_.clear();
+  console_.clear();
+  colour_ = fill_colour_ = kWhite;
+  font_ = direction_ = 0;
+  size_ = 1;
+}
+
+void Device::closegraph() {
+  trace_.op("closegraph");
+  open_ = false;
+  graphics_.clear();
+  drawing_.clear();
+}
+
+void Device::cleardevice() {
+  trace_.op("cleardevice");
+  graphics_.clear();
+  drawing_.clear();
+}
+
+void Device::setcolor(int colour) {
+  trace_.setcolor(colour);
+  colour_ = clamp_colour(colour);
+}
+
+void Device::setfillstyle(int pattern, int colour) {
+  trace_.setfillstyle(pattern, colour);
+  // Pattern 0 fills with the background; every other pattern is drawn solid.
+  fill_colour_ = pattern == 0 ? kBlack : clamp_colour(colour);
+}
+
+void Device::settextstyle(int font, int direction, int size) {
+  trace_.settextstyle(font, direction, size);
+  font_ = font;
+  direction_ = direction;
+  size_ = size;
+}
+
+void Device::record(DrawOp op) {
+  if (open_) drawing_.push_back(std::move(op));
+}
+
+void Device::line(int x1, int y1, int x2, int y2) {
+  trace_.shape("line", x1, y1, x2, y2, colour_);
+  if (!open_) return;
+  graphics_.line(x1, y1, x2, y2, colour_);
+  record({DrawOp::Kind::kLine, x1, y1, x2, y2, colour_});
+}
+
+void Device::rectangle(int left, int top, int right, int bottom) {
+  trace_.shape("rectangle", left, top, right, bottom, colour_);
+  if (!open_) return;
+  graphics_.rectangle(left, top, right, bottom, colour_);
+  record({DrawOp::Kind::kRectangle, left, top, right, bottom, colour_});
+}
+
+void Device::bar(int left, int top, int right, int bottom) {
+  trace_.shape("bar", left, top, right, bottom, fill_colour_);
+  if (!open_) return;
+  graphics_.bar(left, top, right, bottom, fill_colour_);
+  record({DrawOp::Kind::kBar, left, top, right, bottom, fill_colour_});
+}
+
+void Device::outtextxy(int x, int y, std::string_view text) {
+  trace_.outtextxy(x, y, text, colour_, font_, size_);
+  if (!open_) return;
+  const Font& face = fonts_.select(font_, size_);
+  face.draw(graphics_, x, y, text, colour_);
+  record({DrawOp::Kind::kText, x, y, x + face.width(text), y + face.height(), colour_,
+          std::string(text), font_, size_});
+}
+
+void Device::clrscr() {
+  trace_.op("clrscr");
+  console_.clear();
+}
+
+void Device::gotoxy(int column, int row) {
+  trace_.gotoxy(column, row);
+  console_.gotoxy(column, row);
+}
+
+void Device::write(std::string_view text) {
+  trace_.write(text);
+  console_.write(text);
+}
+
+void Device::echo(std::string_view text) {
+  trace_.echo(text);
+  console_.write(text);
+}
+
+int Device::getch() { return take_key(KeyReader::kGetch); }
+
+std::string Device::read_line_for_cin() { return edit_line(KeyReader::kCin) + '\n'; }
+
+std::string Device::read_fresh_line() { return edit_line(KeyReader::kLine); }
+
+std::string Device::edit_line(KeyReader reader) {
+  std::string line;
+  for (;;) {
+    const int key = take_key(reader);
+    if (key == kEnter) {
+      echo("\n");
+      return line;
+    }
+    if (key == kBackspace) {
+      if (!line.empty()) {
+        line.pop_back();
+        echo("\b");
+      }
+    } else if (key == kTab || (key >= 0x20 && key != 0x7F && key <= 0xFF)) {
+      line += static_cast<char>(key);
+      echo(std::string(1, static_cast<char>(key)));
+    }
+    // Other control keys (Escape and the like) edit nothing.
+  }
+}
+
+int Device::take_key(KeyReader reader) {
+  show();
+  snapshot();
+  const int key = backend_.read_key();
+  trace_.key(key, reader);
+  return key;
+}
+
+void Device::delay(int ms) {
+  trace_.delay(ms);
+  show();
+  backend_.delay(ms);
+}
+
+void Device::finish(int exit_status) {
+  show();
+  snapshot();
+  trace_.exit(exit_status);
+}
+
+const Framebuffer& Device::picture() {
+  picture_ = graphics_;
+  console_.render(picture_);
+  return picture_;
+}
+
+void Device::show() {
+  backend_.present(Scene{open_, picture(), console_.cells(), drawing_});
+}
+
+void Device::snapshot() {
+  if (!options_.snapshot_dir) return;
+  char name[16];
+  std::snprintf(name, sizeof name, "%05d.png", ++snapshots_taken_);
+  const auto status = write_png((*options_.snapshot_dir / name).string(), picture_);
+  if (!status.ok()) std::fprintf(stderr, "zjmail: %s\n", status.message().c_str());
+}
+
+}  // namespace screen

@@ -1,0 +1,84 @@
+#pragma once
+// The graphics screen, the console over it and the keyboard, as one device that the screens
+// draw on. Drawing only touches memory; the finished frame goes to the backend whenever the
+// program waits for a key or a delay.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/backend.h"
+#include "screen/console.h"
+#include "screen/font.h"
+#include "screen/framebuffer.h"
+#include "screen/scene.h"
+#include "screen/trace.h"
+
+namespace screen {
+
+struct DeviceOptions {
+  std::vector<std::filesystem::path> font_dirs;  // the driver directory, then "."
+  Trace* trace = nullptr;                         // not owned; may be null
+  std::optional<std::filesystem::path> snapshot_dir;
+};
+
+class Device {
+ public:
+  Device(Backend& backend, DeviceOptions options);
+
+  void initgraph();
+  void closegraph();
+  void cleardevice();
+  void setcolor(int colour);
+  void setfillstyle(int pattern, int colour);
+  void settextstyle(int font, int direction, int size);
+  void line(int x1, int y1, int x2, int y2);
+  void rectangle(int left, int top, int right, int bottom);
+  void bar(int left, int top, int right, int bottom);
+  void outtextxy(int x, int y, std::string_view text);
+
+  void clrscr();
+  void gotoxy(int column, int row);
+  void write(std::string_view text);
+
+  // A fresh key press, not echoed.
+  int getch();
+  // One typed line, echoed, Backspace erasing; ends with "\n" for Enter.
+  std::string read_line_for_cin();
+  // The same editing for the subject's line read, without the line end.
+  std::string read_fresh_line();
+  void delay(int ms);
+
+  // Once at the end of a run: the last snapshot and the trace's exit record.
+  void finish(int exit_status);
+
+  const Framebuffer& picture();  // the graphics with the console drawn over them
+  const Console& console() const { return console_; }
+  bool graphics_open() const { return open_; }
+
+ private:
+  int take_key(KeyReader reader);
+  std::string edit_line(KeyReader reader);
+  void echo(std::string_view text);
+  void show();
+  void snapshot();
+  void record(DrawOp op);
+
+  Backend& backend_;
+  DeviceOptions options_;
+  Trace& trace_;
+  FontSet fonts_;
+  Framebuffer graphics_;
+  Framebuffer picture_;
+  Console console_;
+  std::vector<DrawOp> drawing_;
+  bool open_ = false;
+  Colour colour_ = kWhite;
+  Colour fill_colour_ = kWhite;
+  int font_ = 0, direction_ = 0, size_ = 1;
+  int snapshots_taken_ = 0;
+};
+
+}  // namespace screen

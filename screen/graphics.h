@@ -1,0 +1,38 @@
+#pragma once
+// The screen services under the names the screens use. Each forwards to the installed device,
+// so a test can install a device of its own and drive one screen alone.
+
+#include <iosfwd>
+#include <string>
+
+#include "screen/device.h"
+
+namespace screen {
+
+void install(Device* device);  // null uninstalls; also forgets what cin still held
+Device& device();
+
+void initgraph();  // automatic detection: 640x480, 16 colours
+void closegraph();
+void cleardevice();
+void setcolor(int colour);
+void setfillstyle(int pattern, int colour);
+void settextstyle(int font, int direction, int size);
+void outtextxy(int x, int y, const char* text);
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom);
+
+void clrscr();
+void gotoxy(int column, int row);
+int getch();
+void delay(int ms);
+// A new line typed at the keyboard, echoed, apart from anything cin still holds.
+std::string read_fresh_line();
+
+// The console's own streams: output shows at the cursor, input is typed lines with the usual
+// iostream behaviour (skip blanks, fail on a non-number, leave the rest of the line).
+extern std::ostream cout;
+extern std::istream cin;
+
+}  // namespace screen

@@ -1,0 +1,31 @@
+#pragma once
+// No display at all: keys come from a script and delays pass on a virtual clock.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "screen/backend.h"
+
+namespace screen {
+
+class HeadlessBackend : public Backend {
+ public:
+  // Every byte of `keys` is one key press with that code; a line feed or a carriage return
+  // is the Enter key (13).
+  explicit HeadlessBackend(std::string keys);
+
+  void present(const Scene&) override {}
+  // Throws ExitRequest{3, "zjmail: no more keys"} once the script is used up.
+  int read_key() override;
+  void delay(int ms) override { virtual_ms_ += ms; }
+
+  std::int64_t virtual_ms() const { return virtual_ms_; }
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+  std::int64_t virtual_ms_ = 0;
+};
+
+}  // namespace screen

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace screen {
+
+// A password typed with getch: every key, the closing Enter included, shows one "*"; every key
+// but Enter is kept as typed, whatever its code, up to `limit` characters (later keys are
+// shown but not kept).
+std::string read_masked(std::size_t limit);
+
+}  // namespace screen

@@ -1,0 +1,76 @@
+#include "screen/png_image.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "screen/palette.h"
+
+namespace screen {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+files::Status write_png(const std::string& path, const Framebuffer& picture) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return files::Status::error("cannot write " + path + ": " + std::strerror(errno));
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return files::Status::error("cannot encode " + path);
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, Framebuffer::kWidth, Framebuffer::kHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
+  png_set_PLTE(png, info, colours, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < Framebuffer::kHeight; ++y)
+    png_write_row(png, picture.data() + y * Framebuffer::kWidth);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0)
+    return files::Status::error("cannot write " + path + ": " + std::strerror(errno));
+  return files::Status::success();
+}
+
+std::optional<Framebuffer> read_png(const std::string& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::nullopt;
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  const bool fits = png_get_image_width(png, info) == Framebuffer::kWidth &&
+                    png_get_image_height(png, info) == Framebuffer::kHeight &&
+                    png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+                    png_get_bit_depth(png, info) == 8;
+  std::optional<Framebuffer> picture;
+  if (fits) {
+    picture.emplace();
+    std::vector<png_byte> row(Framebuffer::kWidth);
+    for (int y = 0; y < Framebuffer::kHeight; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      for (int x = 0; x < Framebuffer::kWidth; ++x) picture->put_pixel(x, y, row[x] & 0x0F);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return picture;
+}
+
+}  // namespace screen

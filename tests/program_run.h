@@ -1,0 +1,52 @@
+#pragma once
+// Runs the real zjmail headless in a folder of its own, with scripted keys, and reads back
+// what it did: the exit status, standard error and the trace.
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Json = nlohmann::ordered_json;
+
+struct ProgramRun {
+  int status = -1;
+  std::string error_output;
+  std::vector<Json> trace;
+
+  // The records with this "op", in order.
+  std::vector<Json> ops(const std::string& op) const;
+  // Everything written to and echoed on the console, concatenated.
+  std::string console_text() const;
+  // Console rows as they stood each time the program waited for a key (replayed from the
+  // trace): screens()[i][r - 1] is row r at the i-th key wait, trailing blanks removed.
+  std::vector<std::vector<std::string>> screens() const;
+  // The texts drawn with outtextxy, in order.
+  std::vector<std::string> drawn_texts() const;
+};
+
+class ProgramFolder {
+ public:
+  ProgramFolder();
+  ~ProgramFolder();
+  const std::filesystem::path& path() const { return dir_; }
+
+  // Runs zjmail with `keys` (every byte a key); `extra_args` are added to the command line.
+  ProgramRun run(const std::string& keys, const std::vector<std::string>& extra_args = {},
+                 const std::map<std::string, std::string>& env = {}) const;
+
+  std::string read_file(const std::string& name) const;
+  void write_file(const std::string& name, const std::string& bytes) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// The system's text from a trace text field (each character U+00b is the byte b).
+std::string trace_bytes(const Json& text_field);
+
+}  // namespace testing_support

@@ -1,0 +1,192 @@
+// The program from the outside: start-up, the start menu, the sign-in form and the about
+// screen, driven headless with scripted keys and checked through the trace.
+
+#include <gtest/gtest.h>
+
+#include "tests/program_run.h"
+
+namespace {
+
+using testing_support::Json;
+using testing_support::ProgramFolder;
+using testing_support::ProgramRun;
+
+// The splash ends at any key; "3" at the start menu ends the run.
+constexpr char kPastSplash[] = "k";
+
+std::string row(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
+
+TEST(StartUp, SplashDrawsItsFigureInTwoHundredAndOneSteps) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(std::string(kPastSplash) + "3\n");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+
+  std::vector<Json> lines, delays;
+  for (const auto& r : run.trace) {
+    if (r["op"] == "key") break;
+    if (r["op"] == "line") lines.push_back(r);
+    if (r["op"] == "delay") delays.push_back(r);
+  }
+  ASSERT_EQ(lines.size(), 201u * 8);
+  ASSERT_EQ(delays.size(), 201u + 2);
+  for (int i = 0; i < 201; ++i) EXPECT_EQ(delays[i]["ms"], 10) << "step " << i;
+  EXPECT_EQ(delays[201]["ms"], 500);
+  EXPECT_EQ(delays[202]["ms"], 500);
+
+  const auto segment = [&](int step, int order) {
+    const Json& l = lines[step * 8 + order];
+    return std::vector<int>{l["x1"], l["y1"], l["x2"], l["y2"], l["color"]};
+  };
+  EXPECT_EQ(segment(0, 0), (std::vector<int>{50, 150, 50, 150, 2}));
+  EXPECT_EQ(segment(0, 6), (std::vector<int>{550, 350, 400, 350, 2}));
+  EXPECT_EQ(segment(200, 0), (std::vector<int>{50, 150, 450, 150, 2}));
+  EXPECT_EQ(segment(200, 3), (std::vector<int>{102, 302, 102, 302, 2}));
+  EXPECT_EQ(segment(200, 5), (std::vector<int>{502, 202, 502, 202, 2}));
+  EXPECT_EQ(segment(200, 7), (std::vector<int>{550, 352, 202, 352, 2}));
+  const auto texts = run.drawn_texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "WELCOME TO MAIL SERVER");
+  EXPECT_EQ(texts[1], "PRESENTED BY MIRDAL TORVEN V");
+}
+
+TEST(StartMenu, ShowsItsChoicesAtTheirRowsAndExitsWithStatusOne) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(std::string(kPastSplash) + "3\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.ops("exit").back()["status"], 1);
+  const auto screens = run.screens();
+  ASSERT_GE(screens.size(), 2u);
+  const auto& menu = screens[1];  // waiting for the first key of the choice
+  EXPECT_EQ(menu[14], row(20, "1. Login"));
+  EXPECT_EQ(menu[16], row(20, "2. Registration"));
+  EXPECT_EQ(menu[18], row(20, "3. Exit"));
+  EXPECT_EQ(menu[20], row(20, "4. About Us"));
+  EXPECT_EQ(menu[22], row(20, "Enter Your Choice [1 to 4]:"));
+  const Json key = run.ops("key")[1];
+  EXPECT_EQ(key["reader"], "cin");
+}
+
+TEST(StartMenu, AnswersAnythingButOneToFourWithInvalidChoice) {
+  for (const std::string answer : {"0", "5", "-1", "abc", "99999"}) {
+    ProgramFolder folder;
+    // The answer, a key for the message, then Exit.
+    const ProgramRun run = folder.run(std::string(kPastSplash) + answer + "\nq3\n");
+    EXPECT_EQ(run.status, 1) << answer;
+    const auto screens = run.screens();
+    // Waiting for the key after the message: the text stands below the typed answer.
+    const auto keys = run.ops("key");
+    std::size_t wait = 0;
+    while (wait < keys.size() && keys[wait]["reader"] != "getch") ++wait;
+    ASSERT_LT(++wait, keys.size()) << answer;  // the key after the splash's own getch
+    while (wait < keys.size() && keys[wait]["reader"] != "getch") ++wait;
+    ASSERT_LT(wait, keys.size()) << answer;
+    EXPECT_EQ(screens[wait][22], row(20, "Enter Your Choice [1 to 4]: " + answer)) << answer;
+    EXPECT_EQ(screens[wait][23], "Invalid Choice.") << answer;
+  }
+}
+
+TEST(StartMenu, EmptyLinesAtThePromptWaitForANumber) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(std::string(kPastSplash) + "\n\n  3\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console_text().find("Invalid Choice."), std::string::npos);
+}
+
+TEST(StartMenu, WhatFollowsTheChoiceStaysForTheNextRead) {
+  ProgramFolder folder;
+  // "4x": the about screen, one key, then the start menu takes the "x" as its next answer.
+  const ProgramRun run = folder.run(std::string(kPastSplash) + "4x\n" + "k" + "q" + "3\n");
+  EXPECT_EQ(run.status, 1);
+  const auto texts = run.drawn_texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "VENTARA"), texts.end());
+  const std::string console = run.console_text();
+  EXPECT_NE(console.find("Invalid Choice."), std::string::npos);
+  // "x" was taken without a key typed for it: exactly the scripted keys were read.
+  EXPECT_EQ(run.ops("key").size(), 1u + 3 + 1 + 1 + 2);
+}
+
+TEST(AboutScreen, DrawsTheTitlePageInItsOrderAndReturnsAfterOneKey) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(std::string(kPastSplash) + "4\nk3\n");
+  EXPECT_EQ(run.status, 1);
+  std::vector<Json> about;
+  bool in_about = false;
+  for (const auto& r : run.trace) {
+    if (r["op"] == "outtextxy" && r["text"] == "PROJECT REPORT ON") in_about = true;
+    if (in_about && r["op"] == "key") break;
+    if (in_about && r["op"] == "outtextxy") about.push_back(r);
+  }
+  ASSERT_EQ(about.size(), 13u);
+  EXPECT_EQ(about[1]["text"], " ZJ Mail Server ");
+  EXPECT_EQ(about[3]["color"], 15);
+  EXPECT_EQ(about[3]["x"], 48);
+  EXPECT_EQ(about[6]["text"], "''MASTER OF COMPUTER APPLICATION''");
+  EXPECT_EQ(about[6]["size"], 7);
+  EXPECT_EQ(about[8]["text"], "MIRDAL TORVEN V   (04NUVXD38152)");
+  EXPECT_EQ(about[12]["text"], "VENTARA");
+  EXPECT_EQ(about[12]["y"], 350);
+}
+
+TEST(SignInForm, DrawsItsFieldsAndShowsOneStarPerKeyEnterIncluded) {
+  ProgramFolder folder;
+  // id, then a password of three keys with a Backspace among them, then Exit.
+  const ProgramRun run = folder.run(std::string(kPastSplash) + "1\nuser@x.org\n" + "a\bc\n" + "3\n");
+  EXPECT_EQ(run.status, 1);
+  const auto texts = run.drawn_texts();
+  for (const char* t : {"Welcome To Mail Server ", "Enter Email ID", "Enter Password"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+  const auto rects = run.ops("rectangle");
+  const auto has_rect = [&](int l, int t, int r, int b) {
+    return std::any_of(rects.begin(), rects.end(), [&](const Json& j) {
+      return j["left"] == l && j["top"] == t && j["right"] == r && j["bottom"] == b &&
+             j["color"] == 11;
+    });
+  };
+  EXPECT_TRUE(has_rect(320, 200, 550, 230));
+  EXPECT_TRUE(has_rect(320, 250, 550, 280));
+
+  const auto screens = run.screens();
+  const auto keys = run.ops("key");
+  // The last password key is Enter, read with getch, after three keys and their stars.
+  std::size_t enter = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i]["reader"] == "getch" && keys[i]["code"] == 13) enter = i;
+  ASSERT_GT(enter, 0u);
+  ASSERT_LT(enter + 1, screens.size());
+  EXPECT_EQ(screens[enter][13], row(42, "user@x.org"));
+  EXPECT_EQ(screens[enter][16], row(42, "***"));
+  // Enter itself is answered with a star too.
+  int stars = 0;
+  bool in_password = false;
+  for (const auto& r : run.trace) {
+    if (r["op"] == "gotoxy" && r["col"] == 42 && r["row"] == 17) in_password = true;
+    if (in_password && r["op"] == "clrscr") break;
+    if (in_password && r["op"] == "write") stars += r["text"] == "*";
+  }
+  EXPECT_EQ(stars, 4);
+}
+
+TEST(CommandLine, RejectsAnUnknownBackendWithStatusTwo) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run("", {"--backend=paper"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.error_output.find("zjmail:"), std::string::npos);
+}
+
+TEST(CommandLine, RefusesAnAdministratorPasswordThatCouldNeverBeTyped) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run("", {}, {{"ZJMAIL_ADMIN_PASSWORD", std::string(20, 'p')}});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.error_output.find("ZJMAIL_ADMIN_PASSWORD"), std::string::npos);
+}
+
+TEST(CommandLine, EndsWithStatusThreeWhenTheKeysRunOut) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(kPastSplash);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.error_output.find("zjmail: no more keys"), std::string::npos);
+  EXPECT_EQ(run.trace.back()["op"], "exit");
+  EXPECT_EQ(run.trace.back()["status"], 3);
+}
+
+}  // namespace
