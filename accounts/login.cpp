@@ -1,8 +1,68 @@
 #include "accounts/login.h"
 
-namespace accounts {
+#include <cstring>
+#include <string>
 
-// Signing in arrives with the account file; until then the form returns to the start menu.
-void login(const char*, const char*) {}
+#include "accounts/account_file.h"
+#include "accounts/signiu.h"
+#include "app/fixed_text.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "screen/graphics.h"
+
+namespace accounts {
+namespace {
+
+using namespace screen;
+using app::g;
+
+bool find_user(const char* e, const char* p) {
+  bool matched = false;
+  scan_accounts(g.s, [&](const signiu& r) {
+    matched = same_address(r.reteid(), e) && same_address(r.retpass(), p);
+    return matched ? files::ScanStep::kStop : files::ScanStep::kContinue;
+  });
+  return matched;
+}
+
+void wait_box() {
+  setfillstyle(1, 15);
+  bar(200, 200, 460, 285);
+  setcolor(0);
+  settextstyle(11, 0, 3);
+  outtextxy(220, 220, "Loading Please Wait");
+  for (int x = 380; x <= 405; x += 5) {
+    delay(500);
+    outtextxy(x, 220, ".");
+  }
+  delay(800);
+}
+
+}  // namespace
+
+void login(const char* e, const char* p) {
+  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p) {
+    app::set_text(g.ufname1, "admin");
+    app::set_text(g.nm1, "Yxyhwbisxrum");
+    g.s.mainpage();
+    return;
+  }
+  const bool matched = find_user(e, p);
+  if (matched) {
+    app::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
+    app::set_text(g.ufname, g.s.reteid());
+    app::set_text(g.delemail, g.s.reteid());
+  }
+  wait_box();
+  if (matched) {
+    closegraph();
+    g.s.mainpage();
+    return;
+  }
+  outtextxy(218, 240, "Invalid User Id And Password.");
+  outtextxy(218, 260, "Please Try Again.");
+  getch();
+  closegraph();
+}
 
 }  // namespace accounts

@@ -1,5 +1,8 @@
 #include "screen/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -9,11 +12,17 @@ namespace screen {
 using json = nlohmann::ordered_json;
 
 Trace::~Trace() {
-  if (out_) std::fclose(out_);
+  if (out_ && out_ != stdout) std::fclose(out_);
 }
 
 files::Status Trace::open(const std::string& path) {
-  out_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  // The trace holds every key typed, so it is the user's alone, like the mail files.
+  if (path == "-") {
+    out_ = stdout;
+  } else {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    out_ = fd < 0 ? nullptr : fdopen(fd, "w");
+  }
   if (!out_) return files::Status::error("cannot write the trace " + path + ": " + std::strerror(errno));
   return files::Status::success();
 }

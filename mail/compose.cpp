@@ -1,0 +1,106 @@
+#include "mail/compose.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "accounts/account_file.h"
+#include "app/fixed_text.h"
+#include "app/globals.h"
+#include "app/startup.h"
+#include "mail/mailbox.h"
+#include "mail/message_ids.h"
+#include "mail/msg.h"
+#include "screen/graphics.h"
+#include "screen/title_box.h"
+
+namespace mail {
+namespace {
+
+using namespace screen;
+using app::g;
+
+constexpr std::size_t kMaxBody = 254;
+
+// Asks for the recipient until a registered address is given.
+void read_recipient(msg& m) {
+  for (;;) {
+    clrscr();
+    closegraph();
+    app::logoscreen();
+    title_box("Compose Mail", 11, 200);
+    cout << "\n\n\n\n\n\n\n\nTo       ::";
+    std::string to;
+    cin >> to;
+    app::set_text(m.toid, to);
+    if (accounts::find_account(g.s, m.toid)) return;
+    cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
+    getch();
+  }
+}
+
+// The body from cin, beginning with what is left of the recipient's line, up to a "#"
+// (taken, not kept) or 254 characters.
+std::string read_body() {
+  std::string body;
+  while (body.size() < kMaxBody) {
+    const int c = cin.get();
+    if (c == std::char_traits<char>::eof() || c == '#') break;
+    body += static_cast<char>(c);
+  }
+  return body;
+}
+
+void sending_notice() {
+  setfillstyle(1, 15);
+  bar(150, 200, 520, 285);
+  setcolor(0);
+  settextstyle(11, 0, 3);
+  outtextxy(218, 220, "Sending Mail Please Wait");
+  delay(700);
+  for (int x = 410; x <= 435; x += 5) {
+    outtextxy(x, 220, ".");
+    delay(x < 435 ? 700 : 800);
+  }
+}
+
+}  // namespace
+
+void msg::compose_mail() {
+  read_recipient(*this);
+  cout << "\n\nSubject ::";
+  app::set_text(sub, read_fresh_line());
+  cout << "\n\nMessage ::\n\n";
+  app::set_text(body, read_body());
+  app::set_text(g.frmid1, toid);
+  app::set_text(frmid, app::mailbox_owner());
+  app::append_text(g.iid, g.frmid1);
+  countmsgid();
+  write_msg();
+}
+
+void write_msg() {
+  msg& m = g.m;
+  m.gettime();
+  const files::Status inbox = append_message(g.iid, m);
+  sending_notice();
+  if (inbox.ok()) {
+    outtextxy(218, 240, "Message will Successful Sent.");
+    outtextxy(218, 260, "Please any key to Continue.");
+    // Without a recipient's copy there is nothing to keep a copy of.
+    const files::Status sent = append_message(app::mailbox_owner(), m);
+    if (!sent.ok()) {
+      outtextxy(218, 272, "No Copy Kept In Sent Mail.");
+      cout << "\n\n" << sent.message();
+    }
+  } else {
+    outtextxy(218, 240, "Message Could Not Be Sent.");
+    outtextxy(218, 260, "Please any key to Continue.");
+    cout << "\n\n" << inbox.message();
+  }
+  getch();
+  app::set_text(g.iid, "s");
+  closegraph();
+}
+
+}  // namespace mail

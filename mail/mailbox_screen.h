@@ -1,0 +1,24 @@
+#pragma once
+// What the inbox and the sent screen differ in, and the actions they share.
+
+#include <string>
+
+namespace mail {
+
+class msg;
+
+struct MailboxScreen {
+  const char* title;
+  int title_x;
+  const char* id_caption;
+  const char* address_caption;
+  void (msg::*row)() const;      // disp or disp1
+  void (msg::*view)(int) const;  // dispmsg or dispmsgs
+};
+
+// Read by id: every record of `mailbox` with the typed id, each on a screen of its own.
+void read_by_id(const MailboxScreen& screen, const std::string& mailbox);
+// Delete by id: the mailbox rewritten without every record of the typed id.
+void delete_by_id(const std::string& mailbox);
+
+}  // namespace mail

@@ -1,0 +1,72 @@
+// Reading and deleting by id, and the two message views.
+
+#include <ostream>
+#include <vector>
+
+#include "app/choice.h"
+#include "app/globals.h"
+#include "app/startup.h"
+#include "mail/mailbox.h"
+#include "mail/mailbox_screen.h"
+#include "mail/msg.h"
+#include "screen/graphics.h"
+#include "screen/title_box.h"
+
+namespace mail {
+namespace {
+
+using namespace screen;
+using app::g;
+
+// An id typed as a non-number, or outside 16 bits, matches no record.
+constexpr int kNoId = 1 << 20;
+
+void show(const msg& m, const char* address_label, const char* address) {
+  clrscr();
+  closegraph();
+  app::logoscreen();
+  title_box("....Message....", 11, 200);
+  cout << "\n\n\n\n\n" << address_label << address << "\n\nSubject :: " << m.sub
+       << "\n\nDate    :: " << m.date_text() << "\n\nMessage :: \n\n" << m.body;
+  getch();
+  closegraph();
+}
+
+}  // namespace
+
+void msg::dispmsg(int id) const {
+  if (msgid == id) show(*this, "\n\nFrom    :: ", frmid);
+}
+
+void msg::dispmsgs(int id) const {
+  if (msgid == id) show(*this, "\n\nTO      :: ", toid);
+}
+
+void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
+  cout << "\n\t\tEnter Msg Id For Read Message::";
+  const int id = app::read_choice().value_or(kNoId);
+  // The matches are gathered first, so no file stays open while a view waits for its key.
+  std::vector<msg> matches;
+  scan_messages(mailbox, [&](const msg& record) {
+    if (record.retimsgid() == id) matches.push_back(record);
+    return files::ScanStep::kContinue;
+  });
+  for (const msg& record : matches) {
+    g.m = record;
+    (g.m.*screen.view)(id);
+  }
+}
+
+void delete_by_id(const std::string& mailbox) {
+  cout << "\n\t\tEnter Msg Id For Delete Message::";
+  const int id = app::read_choice().value_or(kNoId);
+  const files::Status status = delete_messages(mailbox, id);
+  if (status.ok()) {
+    cout << "\n\t\tMessage Deleted ..";
+  } else {
+    cout << "\n\t\tMessage Not Deleted: Mailbox Kept As It Was.\n\t\t" << status.message();
+  }
+  getch();
+}
+
+}  // namespace mail

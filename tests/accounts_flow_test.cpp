@@ -1,0 +1,154 @@
+// Registration, sign-in, the home menu and the welcome message, through the real program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/program_run.h"
+#include "tests/record_bytes.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr char kSplash[] = "k";
+constexpr char kExit[] = "3\n";
+
+// Registration keys: the three names and the city are read key by key, the address as a
+// line, the password key by key up to Enter.
+std::string registration(const std::string& first, const std::string& last,
+                         const std::string& city, const std::string& address_lines,
+                         const std::string& password) {
+  return "2\n" + first + "\r" + last + "\r" + city + "\r" + address_lines + password + "\r";
+}
+
+std::string sign_in(const std::string& id, const std::string& password) {
+  return "1\n" + id + "\n" + password + "\r";
+}
+
+bool drew(const ProgramRun& run, const std::string& text) {
+  const auto texts = run.drawn_texts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(Registration, StoresTheRecordAndDeliversTheWelcomeMessage) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(
+      kSplash + registration("Mary-Ann 2", "Smith", "New York", "mary@x.org\n", "se\bcret") + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+
+  const std::string accounts = folder.read_file("zjmail.txt");
+  ASSERT_EQ(accounts.size(), 107u);
+  const Account a = account_at(accounts, 0);
+  EXPECT_EQ(a.fname, "MaryAnn");
+  EXPECT_EQ(a.lname, "Smith");
+  EXPECT_EQ(a.city, "NewYork");
+  EXPECT_EQ(a.email, "mary@x.org");
+  EXPECT_EQ(a.pass, "se\bcret");  // Backspace is kept as a character
+  EXPECT_EQ(a.ch, 0);
+  // Only letters are echoed.
+  EXPECT_NE(run.console_text().find("Enter First Name :MaryAnn"), std::string::npos);
+  EXPECT_NE(run.console_text().find("Enter Password :********"), std::string::npos);
+
+  const std::string inbox = folder.read_file("smary@x.org");
+  ASSERT_EQ(inbox.size(), 389u);
+  const Message w = message_at(inbox, 0);
+  EXPECT_EQ(w.id, 1);
+  EXPECT_EQ(w.frmid, "Administrator");
+  EXPECT_EQ(w.sub, "WELCOME");
+  EXPECT_EQ(w.body,
+            "\n\n\tWELCOME TO ZJ MAIL SERVER.\n\n\tWelcome Mr/Mrs: MaryAnn Smith.\n\tThank you "
+            "for using ZJ MAIL SERVER.\n\n\tThanks\n\n\tTORVEN MIRDAL");
+  EXPECT_EQ(w.mdate.size(), 22u);
+  EXPECT_EQ(w.mdate[3], ' ');
+}
+
+TEST(Registration, RefusesAnInvalidAddressAndOneAlreadyRegisteredInAnyCase) {
+  ProgramFolder folder;
+  const std::string keys = kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+                           registration("Bob", "Ray", "Oslo",
+                                        "bob@x\n../x\nANN@X.ORG\nbob@x.org\n", "pw") +
+                           kExit;
+  const ProgramRun run = folder.run(keys);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string console = run.console_text();
+  const auto count = [&](const std::string& text) {
+    int n = 0;
+    for (auto at = console.find(text); at != std::string::npos; at = console.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\n\n\t\t\tInvalid Email ID....."), 2);  // "bob@x" and "../x"
+  EXPECT_EQ(count("\n\n\t\t\tEmail ID Already Exists....."), 1);
+  const std::string accounts = folder.read_file("zjmail.txt");
+  ASSERT_EQ(accounts.size(), 2u * 107);
+  EXPECT_EQ(account_at(accounts, 1).email, "bob@x.org");
+  EXPECT_FALSE(folder.exists("s../x"));
+}
+
+TEST(SignIn, TakesTheAddressAndPasswordInAnyLetterCase) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "Secret") +
+                                    sign_in("ANN@X.ORG", "sECRET") + "5\n" + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_TRUE(drew(run, "Welcome To ZJ Mail Server"));
+  EXPECT_TRUE(drew(run, "Ann Lee"));
+  EXPECT_TRUE(drew(run, "4.Remove Account"));
+  EXPECT_FALSE(drew(run, "Invalid User Id And Password."));
+  // The wait box comes before the home menu on success too.
+  EXPECT_TRUE(drew(run, "Loading Please Wait"));
+}
+
+TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(kSplash + sign_in("nobody@x.org", "pw") + "k" + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  std::vector<int> delays;
+  bool in_box = false;
+  for (const auto& r : run.trace) {
+    if (r["op"] == "outtextxy" && r["text"] == "Loading Please Wait") in_box = true;
+    if (in_box && r["op"] == "key") break;
+    if (in_box && r["op"] == "delay") delays.push_back(r["ms"]);
+  }
+  EXPECT_EQ(delays, (std::vector<int>{500, 500, 500, 500, 500, 500, 800}));
+  EXPECT_TRUE(drew(run, "Invalid User Id And Password."));
+  EXPECT_TRUE(drew(run, "Please Try Again."));
+  const auto bars = run.ops("bar");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0]["color"], 15);
+  EXPECT_EQ(bars[0]["left"], 200);
+  EXPECT_EQ(bars[0]["bottom"], 285);
+  for (const auto& t : run.ops("outtextxy"))
+    if (t["text"] == ".") EXPECT_EQ(t["font"], 11);
+}
+
+TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(kSplash + sign_in("admin", "letmein") + "5\n" +
+                                        sign_in("Admin", "letmein") + "k" + kExit,
+                                    {}, {{"ZJMAIL_ADMIN_PASSWORD", "letmein"}});
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_TRUE(drew(run, "Yxyhwbisxrum"));
+  EXPECT_TRUE(drew(run, "4.View User"));
+  // "Admin" is no administrator id: looked up as an address, it fails after the wait box.
+  const auto texts = run.drawn_texts();
+  const auto home = std::find(texts.begin(), texts.end(), "4.View User");
+  const auto box = std::find(texts.begin(), texts.end(), "Loading Please Wait");
+  EXPECT_LT(home, box);
+  EXPECT_TRUE(drew(run, "Invalid User Id And Password."));
+}
+
+TEST(HomeMenu, AnsweringNoToTheRemovalQuestionKeepsTheAccount) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+                                    sign_in("ann@x.org", "pw") + "4\nn\n" + "7\nk" + "5\n" + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_TRUE(drew(run, "Are You Want To Sure Delete Your Account[Y/N] :"));
+  EXPECT_NE(run.console_text().find("\n\nInvalid choice"), std::string::npos);
+  EXPECT_EQ(folder.read_file("zjmail.txt").size(), 107u);
+  EXPECT_TRUE(folder.exists("sann@x.org"));
+  // Three home menus: the first, after "n", after the invalid choice.
+  const auto texts = run.drawn_texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "5.Log Out"), 3);
+}
+
+}  // namespace

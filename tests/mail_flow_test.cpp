@@ -1,0 +1,155 @@
+// One message followed from compose to delete, the refused recipient, and the ids of a run,
+// through the real program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/program_run.h"
+#include "tests/record_bytes.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr char kSplash[] = "k";
+constexpr char kExit[] = "3\n";
+
+std::string registration(const std::string& name, const std::string& address) {
+  return "2\n" + name + "\r" + name + "\r" + "City\r" + address + "\n" + "pw\r";
+}
+std::string sign_in(const std::string& id) { return "1\n" + id + "\npw\r"; }
+constexpr char kLogOut[] = "5\n";
+
+bool drew(const ProgramRun& run, const std::string& text) {
+  const auto texts = run.drawn_texts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+class MailFlow : public ::testing::Test {
+ protected:
+  const std::string users = registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org");
+  ProgramFolder folder;
+};
+
+TEST_F(MailFlow, AMessageLandsInBothMailboxesAndIsListedReadAndDeleted) {
+  const std::string send =
+      "1\nBOB@X.ORG hello there\n" "Greetings\n" "line one\nline two#\n" "k";
+  const std::string read = "2\n" "1\n16\n" "k";
+  const std::string remove = "2\n" "2\n16\n" "k";
+  const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut +
+                                    sign_in("bob@x.org") + read + remove + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+
+  const std::string sent = folder.read_file("ann@x.org");
+  ASSERT_EQ(sent.size(), 389u);
+  const Message m = message_at(sent, 0);
+  EXPECT_EQ(m.id, 16);
+  EXPECT_EQ(m.toid, "BOB@X.ORG");
+  EXPECT_EQ(m.frmid, "ann@x.org");
+  EXPECT_EQ(m.sub, "Greetings");
+  EXPECT_EQ(m.body, " hello there\nline one\nline two");
+  EXPECT_TRUE(drew(run, "Message will Successful Sent."));
+
+  // The inbox held the welcome message and the same 389 bytes; the delete left the welcome.
+  const std::string inbox = folder.read_file("sbob@x.org");
+  ASSERT_EQ(inbox.size(), 389u);
+  EXPECT_EQ(message_at(inbox, 0).id, 1);
+  EXPECT_NE(run.console_text().find("\n\t\tMessage Deleted .."), std::string::npos);
+  // The message view showed it.
+  const std::string console = run.console_text();
+  EXPECT_NE(console.find("\n\nFrom    :: ann@x.org\n\nSubject :: Greetings\n\nDate    :: "),
+            std::string::npos);
+  EXPECT_NE(console.find("\n\nMessage :: \n\n hello there\nline one\nline two"), std::string::npos);
+  // Before the delete, the listing showed the message as a row.
+  EXPECT_NE(console.find("16      ann@x.org             Greetings           " + m.mdate + "\n"),
+            std::string::npos);
+}
+
+TEST_F(MailFlow, IdsGoOnThroughARunAndStartAgainAtSixteen) {
+  const std::string send = "1\nbob@x.org\nS\nbody#\nk";
+  ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + send + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  run = folder.run(kSplash + sign_in("ann@x.org") + send + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string inbox = folder.read_file("sbob@x.org");
+  ASSERT_EQ(inbox.size(), 4u * 389);
+  EXPECT_EQ(message_at(inbox, 1).id, 16);
+  EXPECT_EQ(message_at(inbox, 2).id, 17);
+  EXPECT_EQ(message_at(inbox, 3).id, 16);
+  EXPECT_EQ(folder.read_file("ann@x.org").substr(389), inbox.substr(2 * 389, 389));
+}
+
+TEST_F(MailFlow, RefusedRecipientsAreAskedAgainTakingTheNextWordTyped) {
+  // "admin" and an unknown address are refused; the next word on the line is tried at once.
+  const std::string send = "1\nadmin nobody@x.org bob@x.org\n" "kk" "S\n" "#\n" "k";
+  const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string console = run.console_text();
+  const std::string refusal = "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
+  int refusals = 0;
+  for (auto at = console.find(refusal); at != std::string::npos; at = console.find(refusal, at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 2);
+  const auto texts = run.drawn_texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Compose Mail"), 3);
+  const Message m = message_at(folder.read_file("sbob@x.org"), 1);
+  EXPECT_EQ(m.toid, "bob@x.org");
+  EXPECT_EQ(m.body, "\n");
+  EXPECT_FALSE(folder.exists("sadmin"));
+}
+
+TEST_F(MailFlow, TheAdministratorSendsFromTheFileAdmin) {
+  const ProgramRun run =
+      folder.run(kSplash + users + "1\nadmin\nmorel\r" + "1\nbob@x.org\nHi\nfrom admin#\nk" +
+                 "3\n0\n" + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const Message m = message_at(folder.read_file("admin"), 0);
+  EXPECT_EQ(m.frmid, "admin");
+  EXPECT_EQ(m.id, 16);
+  EXPECT_NE(run.console_text().find("16      bob@x.org             Hi"), std::string::npos);
+}
+
+TEST_F(MailFlow, RemovingAnAccountTakesItsRecordsAndMailboxes) {
+  const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") +
+                                    "1\nbob@x.org\nS\nb#\nk" + "4\nyes\n" + "kk" + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_TRUE(drew(run, "Your Acccount Have Been Deleted."));
+  EXPECT_TRUE(drew(run, "Please Enter Any Key To Log Out."));
+  const std::string accounts = folder.read_file("zjmail.txt");
+  ASSERT_EQ(accounts.size(), 107u);
+  EXPECT_EQ(account_at(accounts, 0).email, "bob@x.org");
+  EXPECT_FALSE(folder.exists("ann@x.org"));
+  EXPECT_FALSE(folder.exists("sann@x.org"));
+  EXPECT_FALSE(folder.exists("remacc.txt"));
+  // "es" after the "y" reached the start menu, where letters are an invalid choice.
+  EXPECT_NE(run.console_text().find("Invalid Choice."), std::string::npos);
+}
+
+TEST_F(MailFlow, TheUserListShowsEveryAccountWithAMaskedPassword) {
+  const ProgramRun run = folder.run(kSplash + users + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string rule(77, '=');
+  const auto pad = [](std::string text, std::size_t width) {
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+  };
+  const auto row = [&](const std::string& name, const std::string& address) {
+    return pad(name, 13) + pad(name, 13) + pad(address, 25) + pad("********", 15) + "\n";
+  };
+  const std::string expected = "\n\n\n\n\n\n" + rule + "\n" + "First Name " + " Last Name " +
+                               "         Email Id         " + "    Password   \n" + rule + "\n" +
+                               row("Ann", "ann@x.org") + row("Bob", "bob@x.org");
+  EXPECT_NE(run.console_text().find(expected), std::string::npos) << run.console_text();
+  EXPECT_TRUE(drew(run, "All User Information"));
+}
+
+TEST(UserList, AMissingAccountFileSaysSo) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_NE(run.console_text().find("ERROR!!! FILE COULD NOT BE OPEN "), std::string::npos);
+  EXPECT_FALSE(drew(run, "All User Information"));
+}
+
+}  // namespace

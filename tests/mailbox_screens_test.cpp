@@ -1,0 +1,137 @@
+// The listings and reading and deleting by id, over mailbox files laid out by hand.
+
+#include <gtest/gtest.h>
+
+#include "tests/program_run.h"
+#include "tests/record_bytes.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr char kSplash[] = "k";
+const std::string kSignIn = "1\nann@x.org\npw\r";
+const std::string kLeave = "5\n3\n";
+
+class MailboxScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
+  }
+  ProgramRun as_ann(const std::string& keys) {
+    return folder.run(kSplash + kSignIn + keys + kLeave);
+  }
+  ProgramFolder folder;
+};
+
+TEST_F(MailboxScreens, RowsKeepTheirWidthsAndOnlyWholeRecordsAreListed) {
+  const std::string subject49(49, 's');
+  folder.write_file("sann@x.org",
+                    message_image(16, "ann@x.org", "bob@x.org", "Short", "b") +
+                        message_image(-3, "ann@x.org", "a-very-long-address@x.org", subject49, "b",
+                                      "Wed Jan 09 23:59:59 20") +
+                        std::string(100, 'x'));
+  const ProgramRun run = as_ann("2\n0\n");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string stars =
+      "/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*\n";
+  const std::string expected =
+      "\n\n\n\n\n\n\n" + stars + "Msg Id  " + "         From         " + "       Subject       " + "       Date       \n" +
+      stars + "16      bob@x.org             Short               Tue Mar 04 09:05:07 20\n" +
+      "-3      a-very-long-address@x.org" + subject49 + "Wed Jan 09 23:59:59 20\n" +
+      "\n\n\t\t1 for Read Message\n\t\t2 for Delete Message\n\t\t0 for Exit\n\t\tSelect Your "
+      "Choice[0 to 2]:: ";
+  EXPECT_NE(run.console_text().find(expected), std::string::npos) << run.console_text();
+}
+
+TEST_F(MailboxScreens, TheSentScreenHasItsOwnCaptionsAndShowsTheRecipient) {
+  folder.write_file("ann@x.org", message_image(16, "BOB@x.org", "ann@x.org", "Hi", "b"));
+  const ProgramRun run = as_ann("3\n0\n");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_NE(run.console_text().find(std::string("Msg Id ") + "           To          " +
+                                    "       Subject       " + "       Date       \n"),
+            std::string::npos);
+  EXPECT_NE(run.console_text().find("16      BOB@x.org             Hi"), std::string::npos);
+}
+
+TEST_F(MailboxScreens, AnEmptyMailboxHasAHeadingAndNoRowsAMissingOneHasNoMail) {
+  folder.write_file("sann@x.org", "");
+  ProgramRun run = as_ann("2\n0\n");
+  EXPECT_EQ(run.console_text().find("You Have No Mail"), std::string::npos);
+  EXPECT_NE(run.console_text().find("Select Your Choice[0 to 2]:: "), std::string::npos);
+  run = as_ann("3\nk");
+  EXPECT_NE(run.console_text().find("\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue....."),
+            std::string::npos);
+  EXPECT_EQ(run.console_text().find("Select Your Choice[0 to 2]"), std::string::npos);
+}
+
+TEST_F(MailboxScreens, AWrongChoiceListsTheMailboxAgain) {
+  folder.write_file("sann@x.org", message_image(16, "ann@x.org", "bob@x.org", "Short", "b"));
+  const ProgramRun run = as_ann("2\n3\nk-1\nkx\nk0\n");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string console = run.console_text();
+  int wrong = 0, listed = 0;
+  for (auto at = console.find("\n\t\tWrong Message ID."); at != std::string::npos;
+       at = console.find("\n\t\tWrong Message ID.", at + 1))
+    ++wrong;
+  for (auto at = console.find("16      bob@x.org"); at != std::string::npos;
+       at = console.find("16      bob@x.org", at + 1))
+    ++listed;
+  EXPECT_EQ(wrong, 3);
+  EXPECT_EQ(listed, 4);
+}
+
+TEST_F(MailboxScreens, ReadByIdShowsEveryMatchInFileOrder) {
+  folder.write_file("sann@x.org", message_image(16, "ann@x.org", "first@x.org", "A", "one") +
+                                      message_image(17, "ann@x.org", "other@x.org", "B", "two") +
+                                      message_image(16, "ann@x.org", "third@x.org", "C", "three"));
+  const ProgramRun run = as_ann("2\n1\n16\nkk");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string console = run.console_text();
+  const auto first = console.find("From    :: first@x.org");
+  const auto third = console.find("From    :: third@x.org");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(third, std::string::npos);
+  EXPECT_LT(first, third);
+  EXPECT_EQ(console.find("From    :: other@x.org"), std::string::npos);
+  EXPECT_NE(console.find("\n\nDate    :: Tue Mar 04 09:05:07 20\n\nMessage :: \n\nthree"),
+            std::string::npos);
+}
+
+TEST_F(MailboxScreens, DeleteByIdDropsEveryMatchAndKeepsTheRestInOrder) {
+  struct Case {
+    const char* name;
+    std::string id_typed;
+    std::vector<int> ids_left;
+  } cases[] = {
+      {"an id with two records", "16", {17}},
+      {"an id no record has", "99", {16, 17, 16}},
+      {"not a number", "x", {16, 17, 16}},
+  };
+  for (const auto& c : cases) {
+    const std::string file = message_image(16, "a", "b", "A", "1") + message_image(17, "a", "b", "B", "2") +
+                             message_image(16, "a", "b", "C", "3");
+    folder.write_file("sann@x.org", file + "tail");
+    folder.write_file("Tempzj", message_image(40, "a", "b", "stale", "old"));
+    const ProgramRun run = as_ann("2\n2\n" + c.id_typed + "\nk");
+    ASSERT_EQ(run.status, 1) << c.name << run.error_output;
+    EXPECT_NE(run.console_text().find("\n\t\tMessage Deleted .."), std::string::npos) << c.name;
+    const std::string left = folder.read_file("sann@x.org");
+    ASSERT_EQ(left.size(), 389 * c.ids_left.size()) << c.name;
+    for (std::size_t i = 0; i < c.ids_left.size(); ++i)
+      EXPECT_EQ(message_at(left, i).id, c.ids_left[i]) << c.name;
+    EXPECT_FALSE(folder.exists("Tempzj")) << c.name;
+  }
+}
+
+TEST_F(MailboxScreens, TheAdministratorsMailboxesAreAdminAndSadmin) {
+  folder.write_file("admin", message_image(16, "bob@x.org", "admin", "A", "1"));
+  folder.write_file("sadmin", message_image(5, "admin", "x@y.z", "B", "2"));
+  const ProgramRun run =
+      folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "3\n2\n16\nk" + "2\n2\n5\nk" + kLeave);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_EQ(folder.read_file("admin").size(), 0u);
+  EXPECT_EQ(folder.read_file("sadmin").size(), 0u);
+}
+
+}  // namespace
