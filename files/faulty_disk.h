@@ -29,6 +29,7 @@ enum class Operation {
   kSyncDir,
 };
 inline constexpr std::size_t kOperationCount = 12;
+static_assert(static_cast<std::size_t>(Operation::kSyncDir) + 1 == kOperationCount);
 
 enum class Fault {
   kIoError,     // fails with "Input/output error", doing nothing
