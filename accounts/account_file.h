@@ -1,0 +1,35 @@
+#pragma once
+// The account file: account records (accounts/signiu.h) back to back, 107 bytes each, in the
+// order of registration, with no header. An incomplete record at its end is ignored by every
+// reader and dropped by the next removal. It is rewritten through "remacc.txt".
+
+#include <functional>
+#include <string_view>
+
+#include "accounts/signiu.h"
+#include "files/record_file.h"
+#include "files/status.h"
+
+namespace accounts {
+
+inline constexpr char kAccountFile[] = "zjmail.txt";
+inline constexpr char kAccountTemp[] = "remacc.txt";
+
+// Addresses match ignoring the case of ASCII letters; every other byte must be equal.
+bool same_address(std::string_view a, std::string_view b);
+
+// Adds the record at the end of the account file, creating it when missing.
+files::Status append_account(const signiu& record);
+
+// Reads the records one after another into `into` and hands each to `visit`, until it answers
+// kStop. False when the account file cannot be opened (for instance when it does not exist).
+bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit);
+
+// Whether a record of the address exists; the first such record is left in `into`.
+bool find_account(signiu& into, std::string_view address);
+
+// Rewrites the account file without every record of the address, keeping the others in their
+// order. A missing account file becomes an empty one. On failure the file is as it was.
+files::Status remove_account_records(std::string_view address);
+
+}  // namespace accounts

@@ -1,0 +1,182 @@
+#include "accounts/account_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/disk.h"
+#include "files/faulty_disk.h"
+#include "files/scratch_dir.h"
+
+namespace accounts {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The image of an account told apart by its first name; `junk` fills the email field's
+// bytes after the terminator, which must take no part in any comparison.
+std::string account(const char* name, const char* email, char junk = '\0') {
+  signiu s;
+  std::strcpy(s.fname, name);
+  std::strcpy(s.email, email);
+  auto image = s.image();
+  std::string bytes(image.begin(), image.end());
+  for (std::size_t i = 55 + std::strlen(email) + 1; i < 85; ++i) bytes[i] = junk;
+  return bytes;
+}
+
+// The first names of the records in the account file, or nullopt when it cannot be opened.
+std::optional<Names> scanned() {
+  signiu into;
+  Names names;
+  bool opened = scan_accounts(into, [&](const signiu& s) {
+    names.push_back(s.retfname());
+    return files::ScanStep::kContinue;
+  });
+  if (!opened) return std::nullopt;
+  return names;
+}
+
+TEST(SameAddress, FoldsAsciiLettersOnly) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"ann@x.y", "ANN@X.Y", true},   {"Ann@x.Y", "aNN@X.y", true},
+      {"ann@x.y", "ann@x.yz", false}, {"", "", true},
+      {"[a]", "{A}", false},          {"@", "`", false},
+      {"\xe4", "\xc4", false},        {"ann", "anm", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_address(c.a, c.b), c.same) << '"' << c.a << "\" vs \"" << c.b << '"';
+  }
+}
+
+class AccountFileTest : public testing::Test {
+ protected:
+  files::ScratchDir dir_;
+};
+
+TEST_F(AccountFileTest, Operations) {
+  const std::string tail(50, 'T');
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    bool stale_temp;
+    const char* address;
+    std::optional<Names> records;
+    std::optional<std::string> found;  // first name of the record found
+    Names after_removal;
+  };
+  const Case cases[] = {
+      {"missing file", std::nullopt, false, "a@x.y", std::nullopt, std::nullopt, {}},
+      {"empty file", "", false, "a@x.y", Names{}, std::nullopt, {}},
+      {"three records and a tail",
+       account("A", "a@x.y") + account("B", "b@x.y") + account("C", "c@x.y") + tail,
+       false,
+       "b@x.y",
+       Names{"A", "B", "C"},
+       "B",
+       {"A", "C"}},
+      {"address in capitals",
+       account("A", "a@x.y") + account("B", "bo.ek@x.y"),
+       false,
+       "BO.EK@X.Y",
+       Names{"A", "B"},
+       "B",
+       {"A"}},
+      {"stored in capitals",
+       account("A", "Bo.Ek@X.y") + account("B", "b@x.y"),
+       false,
+       "bo.ek@x.Y",
+       Names{"A", "B"},
+       "A",
+       {"B"}},
+      {"two records of one address",
+       account("A", "a@x.y") + account("D1", "dup@x.y") + account("B", "b@x.y") +
+           account("D2", "DUP@x.y") + account("C", "c@x.y"),
+       false,
+       "dup@x.y",
+       Names{"A", "D1", "B", "D2", "C"},
+       "D1",
+       {"A", "B", "C"}},
+      {"junk after the terminator",
+       account("A", "a@x.y", 'j') + account("B", "b@x.y", 'k'),
+       false,
+       "b@x.y",
+       Names{"A", "B"},
+       "B",
+       {"A"}},
+      {"address not in the file",
+       account("A", "a@x.y") + account("B", "b@x.y"),
+       false,
+       "z@x.y",
+       Names{"A", "B"},
+       std::nullopt,
+       {"A", "B"}},
+      {"stale remacc.txt",
+       account("A", "a@x.y") + account("B", "b@x.y"),
+       true,
+       "a@x.y",
+       Names{"A", "B"},
+       "A",
+       {"B"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(kAccountFile);
+    if (c.file) files::put_file(kAccountFile, *c.file);
+    if (c.stale_temp) files::put_file(kAccountTemp, account("Z", "a@x.y") + account("Y", "y@y"));
+    EXPECT_EQ(scanned(), c.records) << c.what;
+    signiu into;
+    bool found = find_account(into, c.address);
+    EXPECT_EQ(found ? std::optional<std::string>(into.retfname()) : std::nullopt, c.found)
+        << c.what;
+    ASSERT_TRUE(remove_account_records(c.address).ok()) << c.what;
+    EXPECT_EQ(scanned(), c.after_removal) << c.what;
+    EXPECT_EQ(files::file_bytes(kAccountFile).size(), 107 * c.after_removal.size()) << c.what;
+    EXPECT_FALSE(files::file_exists(kAccountTemp)) << c.what;
+  }
+}
+
+TEST_F(AccountFileTest, ScanLeavesTheLastRecordReadInTheWorkingRecord) {
+  files::put_file(kAccountFile, account("A", "a@x.y") + account("B", "b@x.y"));
+  signiu into;
+  EXPECT_TRUE(scan_accounts(into, [](const signiu&) { return files::ScanStep::kContinue; }));
+  EXPECT_STREQ(into.retfname(), "B");
+  EXPECT_FALSE(find_account(into, "none@x.y"));
+}
+
+TEST_F(AccountFileTest, AppendedAccountIsFound) {
+  signiu s;
+  std::strcpy(s.fname, "Ann");
+  std::strcpy(s.email, "ann@x.y");
+  std::strcpy(s.pass, "pw");
+  ASSERT_TRUE(append_account(s).ok());
+  ASSERT_TRUE(append_account(s).ok());
+  EXPECT_EQ(files::file_bytes(kAccountFile).size(), 2 * 107u);
+  EXPECT_EQ(files::file_mode(kAccountFile), 0600u);
+  signiu into;
+  ASSERT_TRUE(find_account(into, "ANN@x.y"));
+  EXPECT_STREQ(into.retpass(), "pw");
+}
+
+TEST_F(AccountFileTest, FailuresAreToldAndTheFileKept) {
+  files::FaultyDisk faulty(files::disk());
+  files::DiskOverride use(faulty);
+  const std::string old = account("A", "a@x.y");
+  files::put_file(kAccountFile, old);
+  faulty.fail_next(files::Operation::kRename);
+  EXPECT_EQ(remove_account_records("a@x.y").message(),
+            "could not rename the temporary file remacc.txt to zjmail.txt: Input/output error");
+  faulty.fail_next(files::Operation::kWrite, files::Fault::kNoSpace);
+  EXPECT_FALSE(append_account(signiu{}).ok());
+  EXPECT_EQ(files::file_bytes(kAccountFile), old);
+}
+
+}  // namespace
+}  // namespace accounts

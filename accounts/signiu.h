@@ -1,0 +1,44 @@
+#pragma once
+// The account record: one registered user. Its file image is 107 bytes, byte-packed:
+//
+//   offset  size  field
+//        0    20  fname   first name, NUL-terminated
+//       20    20  lname   last name, NUL-terminated
+//       40    15  city    NUL-terminated
+//       55    30  email   the address: the account's key and its mailbox names
+//       85    20  pass    password as typed, NUL-terminated
+//      105     2  ch      no meaning; signed 16 bits, little-endian, written as 0
+//
+// Bytes after a terminator carry no meaning; the image writes them as zeros.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace accounts {
+
+class signiu {
+ public:
+  static constexpr std::size_t kImageSize = 107;
+
+  const char* retfname() const { return fname; }
+  const char* retlname() const { return lname; }
+  const char* reteid() const { return email; }
+  const char* retemailid() const { return email; }
+  const char* retpass() const { return pass; }
+
+  std::array<std::uint8_t, kImageSize> image() const;
+  // Any bytes are accepted: a text field without a terminator inside its width gets one in
+  // its last byte, so every field reads as text of at most its width - 1 characters.
+  static signiu from_image(std::span<const std::uint8_t, kImageSize> image);
+
+  char fname[20]{};
+  char lname[20]{};
+  char city[15]{};
+  char email[30]{};
+  char pass[20]{};
+  std::int16_t ch{};
+};
+
+}  // namespace accounts

@@ -1,0 +1,79 @@
+#pragma once
+// The file system as the program sees it: files of the current directory, opened by name.
+// Every failure is a Status whose message is the reason alone (e.g. "No space left on device");
+// callers put the file's name and what they were doing in front of it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "files/status.h"
+
+namespace files {
+
+class ReadFile {
+ public:
+  virtual ~ReadFile() = default;
+  // Reads up to buffer.size() bytes into buffer; *got is 0 only at the end of the file.
+  virtual Status read(std::span<std::uint8_t> buffer, std::size_t* got) = 0;
+};
+
+class WriteFile {
+ public:
+  virtual ~WriteFile() = default;
+  // Writes all of data, or fails; after a failure part of it may have been written.
+  virtual Status write(std::span<const std::uint8_t> data) = 0;
+  virtual Status size(std::uint64_t* bytes) = 0;
+  virtual Status truncate(std::uint64_t bytes) = 0;
+  // Flushes the file's contents to the disk.
+  virtual Status sync() = 0;
+  // Closes the file and reports what shows only then; destroying it unclosed closes it silently.
+  virtual Status close() = 0;
+};
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // not_found when the file does not exist.
+  virtual Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) = 0;
+  // Writes go to the end; a missing file is created readable and writable by its owner alone.
+  virtual Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) = 0;
+  // Created or emptied, and made readable and writable by its owner alone.
+  virtual Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) = 0;
+  // Replaces `to` in one step when it exists.
+  virtual Status rename(std::string_view from, std::string_view to) = 0;
+  // not_found when the file does not exist.
+  virtual Status remove(std::string_view name) = 0;
+  // Flushes the current directory's entries (creations, renames) to the disk.
+  virtual Status sync_dir() = 0;
+};
+
+// The real file system, through POSIX calls.
+class PosixDisk : public Disk {
+ public:
+  Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
+  Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
+  Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status remove(std::string_view name) override;
+  Status sync_dir() override;
+};
+
+// The disk every file operation uses: a PosixDisk unless a DiskOverride is in force.
+Disk& disk();
+
+// Installs another disk for as long as it lives (tests), then puts the previous one back.
+class DiskOverride {
+ public:
+  explicit DiskOverride(Disk& replacement);
+  ~DiskOverride();
+  DiskOverride(const DiskOverride&) = delete;
+  DiskOverride& operator=(const DiskOverride&) = delete;
+
+ private:
+  Disk* previous_;
+};
+
+}  // namespace files

@@ -1,0 +1,77 @@
+#pragma once
+// A Disk for tests: forwards every call to another disk, counts the calls, and makes a chosen
+// call fail, so that each failure path of a file operation can be reached.
+//
+//   FaultyDisk faulty(disk());
+//   DiskOverride use(faulty);
+//   faulty.fail_next(Operation::kRename);
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "files/disk.h"
+
+namespace files {
+
+enum class Operation {
+  kOpenRead,
+  kOpenAppend,
+  kOpenWrite,
+  kRead,
+  kWrite,
+  kSize,
+  kTruncate,
+  kSync,
+  kClose,
+  kRename,
+  kRemove,
+  kSyncDir,
+};
+inline constexpr std::size_t kOperationCount = 12;
+static_assert(static_cast<std::size_t>(Operation::kSyncDir) + 1 == kOperationCount);
+
+enum class Fault {
+  kIoError,     // fails with "Input/output error", doing nothing
+  kNoSpace,     // fails with "No space left on device", doing nothing
+  kShortWrite,  // writes the first half of the data, then fails as kNoSpace (kWrite only)
+};
+
+class FaultyDisk : public Disk {
+ public:
+  explicit FaultyDisk(Disk& base) : base_(base) {}
+
+  // The next call of `operation`, once `calls_to_pass` further calls of it have gone through,
+  // fails with `fault`. One pending fault per operation; a new one replaces it.
+  void fail_next(Operation operation, Fault fault = Fault::kIoError, int calls_to_pass = 0);
+  // How many times `operation` was called, failed calls included.
+  int calls(Operation operation) const;
+  // Whether a fault set with fail_next has not yet struck.
+  bool pending(Operation operation) const;
+
+  Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
+  Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
+  Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) override;
+  Status rename(std::string_view from, std::string_view to) override;
+  Status remove(std::string_view name) override;
+  Status sync_dir() override;
+
+  // The fault to apply to this call of `operation`, if one strikes now. Used by the wrapped
+  // files as well as by the disk.
+  std::optional<Fault> strike(Operation operation);
+
+ private:
+  struct Pending {
+    Fault fault;
+    int calls_to_pass;
+  };
+
+  Disk& base_;
+  std::array<int, kOperationCount> calls_{};
+  std::array<std::optional<Pending>, kOperationCount> pending_{};
+};
+
+// The Status a fault gives.
+Status fault_status(Fault fault);
+
+}  // namespace files

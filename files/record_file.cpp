@@ -1,0 +1,218 @@
+#include "files/record_file.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/disk.h"
+#include "files/names.h"
+
+namespace files {
+namespace {
+
+// Files are read and written in blocks of this size, not a system call per record.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+Status failure(const std::string& doing, const Status& cause) {
+  return Status::error("could not " + doing + ": " + cause.message());
+}
+
+Status refused(std::string_view name) {
+  return Status::error("could not use the file " + std::string(name) +
+                       ": the name names no file of the current directory");
+}
+
+// Delivers whole records from a file read a block at a time.
+class RecordReader {
+ public:
+  RecordReader(ReadFile& file, std::size_t record_size)
+      : file_(file), record_size_(record_size), block_(std::max(record_size, kBlockBytes)) {}
+
+  // Sets *record to the next whole record, or to an empty span when none is left.
+  Status next(std::span<const std::uint8_t>* record) {
+    if (end_ - begin_ < record_size_) {
+      Status filled = refill();
+      if (!filled.ok()) return filled;
+    }
+    if (end_ - begin_ < record_size_) {
+      *record = {};
+      return Status::success();
+    }
+    *record = std::span<const std::uint8_t>(block_).subspan(begin_, record_size_);
+    begin_ += record_size_;
+    return Status::success();
+  }
+
+ private:
+  Status refill() {
+    std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < record_size_) {
+      std::size_t got = 0;
+      Status read = file_.read(std::span<std::uint8_t>(block_).subspan(end_), &got);
+      if (!read.ok()) return read;
+      if (got == 0) break;
+      end_ += got;
+    }
+    return Status::success();
+  }
+
+  ReadFile& file_;
+  std::size_t record_size_;
+  std::vector<std::uint8_t> block_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Gathers records and writes them a block at a time.
+class BlockWriter {
+ public:
+  explicit BlockWriter(WriteFile& file) : file_(file) { pending_.reserve(kBlockBytes); }
+
+  Status add(std::span<const std::uint8_t> record) {
+    pending_.insert(pending_.end(), record.begin(), record.end());
+    return pending_.size() >= kBlockBytes ? flush() : Status::success();
+  }
+
+  Status flush() {
+    Status written = file_.write(pending_);
+    pending_.clear();
+    return written;
+  }
+
+ private:
+  WriteFile& file_;
+  std::vector<std::uint8_t> pending_;
+};
+
+// The temporary file goes on every failure; a failure to remove it is told as well.
+Status discard_temp(std::string_view temp_name, const Status& cause) {
+  Status removed = disk().remove(temp_name);
+  if (removed.ok() || removed.is_not_found()) return cause;
+  return Status::error(cause.message() + "; the temporary file " + std::string(temp_name) +
+                       " could not be removed either: " + removed.message());
+}
+
+Status copy_kept(ReadFile* source, const std::string& name, WriteFile& out, const std::string& temp,
+                 std::size_t record_size,
+                 const std::function<bool(std::span<const std::uint8_t>)>& keep) {
+  if (source == nullptr) return Status::success();  // a missing file has nothing to keep
+  RecordReader reader(*source, record_size);
+  BlockWriter writer(out);
+  for (;;) {
+    std::span<const std::uint8_t> record;
+    Status read = reader.next(&record);
+    if (!read.ok()) return failure("read the file " + name, read);
+    if (!record.empty() && !keep(record)) continue;
+    Status written = record.empty() ? writer.flush() : writer.add(record);
+    if (!written.ok()) return failure("write the temporary file " + temp, written);
+    if (record.empty()) return Status::success();
+  }
+}
+
+// Fills the temporary file with the records to keep and makes it safe on disk.
+Status write_temp(ReadFile* source, const std::string& name, const std::string& temp,
+                  std::size_t record_size,
+                  const std::function<bool(std::span<const std::uint8_t>)>& keep) {
+  std::unique_ptr<WriteFile> out;
+  Status created = disk().open_write(temp, &out);
+  if (!created.ok()) return failure("create the temporary file " + temp, created);
+  Status copied = copy_kept(source, name, *out, temp, record_size, keep);
+  if (!copied.ok()) return copied;
+  Status synced = out->sync();
+  if (!synced.ok()) return failure("flush the temporary file " + temp + " to disk", synced);
+  Status closed = out->close();
+  if (!closed.ok()) return failure("close the temporary file " + temp, closed);
+  return Status::success();
+}
+
+// Cuts off an incomplete record at the end; *start is where the new record goes.
+Status cut_incomplete_tail(WriteFile& file, const std::string& name, std::size_t record_size,
+                           std::uint64_t* start) {
+  Status sized = file.size(start);
+  if (!sized.ok()) return failure("find the length of the file " + name, sized);
+  std::uint64_t tail = *start % record_size;
+  if (tail == 0) return Status::success();
+  *start -= tail;
+  Status cut = file.truncate(*start);
+  if (!cut.ok()) return failure("cut the incomplete record off the file " + name, cut);
+  return Status::success();
+}
+
+Status write_or_take_back(WriteFile& file, const std::string& name,
+                          std::span<const std::uint8_t> record, std::uint64_t start) {
+  Status written = file.write(record);
+  if (written.ok()) return Status::success();
+  Status failed = failure("write a record to the file " + name, written);
+  Status taken_back = file.truncate(start);
+  if (taken_back.ok()) return failed;
+  return Status::error(failed.message() +
+                       "; the part written could not be taken back: " + taken_back.message());
+}
+
+}  // namespace
+
+bool read_records(std::string_view name, std::size_t record_size,
+                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  assert(record_size > 0);
+  std::unique_ptr<ReadFile> file;
+  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
+  RecordReader reader(*file, record_size);
+  std::span<const std::uint8_t> record;
+  while (reader.next(&record).ok() && !record.empty()) {
+    if (visit(record) == ScanStep::kStop) break;
+  }
+  return true;
+}
+
+Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
+  assert(!record.empty());
+  if (!is_safe_name(name)) return refused(name);
+  std::string path(name);
+  std::unique_ptr<WriteFile> file;
+  Status opened = disk().open_append(path, &file);
+  if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
+  std::uint64_t start = 0;
+  Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
+  if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
+  Status closed = file->close();
+  if (appended.ok() && !closed.ok()) return failure("close the file " + path, closed);
+  return appended;
+}
+
+Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
+                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
+  assert(record_size > 0 && name != temp_name);
+  if (!is_safe_name(name)) return refused(name);
+  if (!is_safe_name(temp_name)) return refused(temp_name);
+  std::string path(name), temp(temp_name);
+  std::unique_ptr<ReadFile> source;
+  Status opened = disk().open_read(path, &source);
+  if (!opened.ok() && !opened.is_not_found()) {
+    return discard_temp(temp, failure("open the file " + path, opened));
+  }
+  Status written = write_temp(source.get(), path, temp, record_size, keep);
+  if (!written.ok()) return discard_temp(temp, written);
+  Status renamed = disk().rename(temp, path);
+  if (!renamed.ok()) {
+    return discard_temp(temp,
+                        failure("rename the temporary file " + temp + " to " + path, renamed));
+  }
+  // The new file is in place; a failed flush of the directory only leaves it less sure to
+  // survive a power cut, so it is not told as a failure of the work.
+  (void)disk().sync_dir();
+  return Status::success();
+}
+
+Status remove_file(std::string_view name) {
+  if (!is_safe_name(name)) return Status::success();  // it names no file, so none is there
+  Status removed = disk().remove(name);
+  if (removed.ok() || removed.is_not_found()) return Status::success();
+  return failure("remove the file " + std::string(name), removed);
+}
+
+}  // namespace files

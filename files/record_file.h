@@ -1,0 +1,40 @@
+#pragma once
+// Files of fixed-size records laid end to end, with no header and nothing between them. A file
+// whose length is not a whole number of records ends in an incomplete record, which no reader
+// sees. Names are used as given (see files/names.h for names formed from addresses); a name
+// that names no file of the current directory is never opened: it reads as a file that cannot
+// be opened, and appending or rewriting it fails.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "files/status.h"
+
+namespace files {
+
+enum class ScanStep { kContinue, kStop };
+
+// Hands the whole records of the file to `visit`, front to back, until it answers kStop or no
+// whole record is left (a read error also ends the scan). False when the file cannot be opened.
+bool read_records(std::string_view name, std::size_t record_size,
+                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
+// Adds one record at the end, creating the file (owner only) when missing. The record is
+// written whole or not at all; an incomplete record left by an earlier failure is cut off
+// first, so the new one starts on a record boundary.
+Status append_record(std::string_view name, std::span<const std::uint8_t> record);
+
+// Replaces the file by the records for which `keep` is true, in their order, written to
+// `temp_name` (created or emptied, owner only), flushed, and renamed over `name`. On failure
+// the file is as it was, `temp_name` is gone and the Status says what failed. A missing file
+// becomes an empty one; an incomplete record at the end is dropped.
+Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
+                       const std::function<bool(std::span<const std::uint8_t>)>& keep);
+
+// Deletes the file. A missing file, or a name that names no file, is not an error.
+Status remove_file(std::string_view name);
+
+}  // namespace files

@@ -1,0 +1,120 @@
+#include "files/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include "files/record_fixture.h"
+
+namespace files {
+namespace {
+
+TEST_F(RecordFileTest, ReadDeliversWholeRecordsOnly) {
+  using Records = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    std::optional<Records> records;
+  };
+  const Case cases[] = {
+      {"missing file", std::nullopt, std::nullopt},
+      {"empty file", "", Records{}},
+      {"one record", "aaaaa", Records{"aaaaa"}},
+      {"short tail ignored", "aaaaabbbbbcc", Records{"aaaaa", "bbbbb"}},
+      {"tail alone", "cccc", Records{}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("box");
+    if (c.file) put_file("box", *c.file);
+    EXPECT_EQ(read_all("box"), c.records) << c.what;
+  }
+}
+
+TEST_F(RecordFileTest, ReadStopsWhenTheVisitorSaysSo) {
+  put_file("box", "aaaaabbbbbccccc");
+  int visits = 0;
+  EXPECT_TRUE(read_records("box", kSize, [&](auto) {
+    ++visits;
+    return visits == 2 ? ScanStep::kStop : ScanStep::kContinue;
+  }));
+  EXPECT_EQ(visits, 2);
+}
+
+// Records of an odd size straddle the block boundaries; each must still arrive whole, in order,
+// and the file must be read in a few large reads.
+TEST_F(RecordFileTest, ReadsLargeFilesInBlocks) {
+  constexpr std::size_t kRecord = 389;
+  constexpr int kCount = 1000;
+  std::string file;
+  for (int i = 0; i < kCount; ++i) file += std::string(kRecord, static_cast<char>(i % 251));
+  put_file("box", file);
+  int index = 0;
+  bool intact = true;
+  ASSERT_TRUE(read_records("box", kRecord, [&](auto record) {
+    intact = intact && text_of(record) == std::string(kRecord, static_cast<char>(index % 251));
+    ++index;
+    return ScanStep::kContinue;
+  }));
+  EXPECT_EQ(index, kCount);
+  EXPECT_TRUE(intact);
+  EXPECT_LE(faulty_.calls(Operation::kRead), 10);
+}
+
+TEST_F(RecordFileTest, AppendCreatesAnOwnerOnlyFileAndAddsAtTheEnd) {
+  ASSERT_TRUE(append_record("box", bytes_of("aaaaa")).ok());
+  ASSERT_TRUE(append_record("box", bytes_of("bbbbb")).ok());
+  EXPECT_EQ(file_bytes("box"), "aaaaabbbbb");
+  EXPECT_EQ(file_mode("box"), 0600u);
+}
+
+TEST_F(RecordFileTest, AppendCutsOffAnIncompleteRecordFirst) {
+  put_file("box", "aaaaabb");
+  ASSERT_TRUE(append_record("box", bytes_of("ccccc")).ok());
+  EXPECT_EQ(file_bytes("box"), "aaaaaccccc");
+}
+
+TEST_F(RecordFileTest, FailedAppendLeavesTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    Operation operation;
+    Fault fault;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"open", Operation::kOpenAppend, Fault::kIoError, "could not open the file box"},
+      {"size", Operation::kSize, Fault::kIoError, "could not find the length of the file box"},
+      {"cut", Operation::kTruncate, Fault::kIoError, "could not cut the incomplete record off"},
+      {"no space", Operation::kWrite, Fault::kNoSpace, "could not write a record to the file box"},
+      {"short write", Operation::kWrite, Fault::kShortWrite, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    put_file("box", "aaaaabb");
+    faulty_.fail_next(c.operation, c.fault);
+    Status status = append_record("box", bytes_of("ccccc"));
+    EXPECT_FALSE(status.ok()) << c.what;
+    EXPECT_NE(status.message().find(c.told), std::string::npos)
+        << c.what << ": " << status.message();
+    EXPECT_EQ(file_bytes("box"), c.operation == Operation::kWrite ? "aaaaa" : "aaaaabb") << c.what;
+  }
+}
+
+TEST_F(RecordFileTest, FailedCloseIsTold) {
+  faulty_.fail_next(Operation::kClose);
+  Status status = append_record("box", bytes_of("aaaaa"));
+  EXPECT_EQ(status.message(), "could not close the file box: Input/output error");
+}
+
+// A short write whose taking back fails too leaves part of a record; the next append must
+// start on a record boundary all the same.
+TEST_F(RecordFileTest, AppendAfterAPartialRecordKeepsTheNewRecordReadable) {
+  put_file("box", "aaaaa");
+  faulty_.fail_next(Operation::kWrite, Fault::kShortWrite);
+  faulty_.fail_next(Operation::kTruncate);
+  Status status = append_record("box", bytes_of("bbbbb"));
+  EXPECT_NE(status.message().find("could not be taken back"), std::string::npos)
+      << status.message();
+  ASSERT_EQ(file_bytes("box"), "aaaaabb");
+  ASSERT_TRUE(append_record("box", bytes_of("ccccc")).ok());
+  EXPECT_EQ(read_all("box"), (std::vector<std::string>{"aaaaa", "ccccc"}));
+}
+
+}  // namespace
+}  // namespace files

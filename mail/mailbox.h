@@ -1,0 +1,39 @@
+#pragma once
+// Mailbox files: message records (mail/msg.h) back to back, 389 bytes each, oldest first.
+// An address owns two: its inbox, "s" followed by the address, and its sent file, the address
+// itself. Mailbox names are formed from addresses, so their letters are folded to small letters
+// (files/names.h) and addresses differing in letter case share their mailboxes; a name that
+// names no file of the current directory is never opened. A missing file is an empty mailbox.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "files/record_file.h"
+#include "files/status.h"
+#include "mail/msg.h"
+
+namespace mail {
+
+inline constexpr char kMailboxTemp[] = "Tempzj";
+
+// "s" followed by the owner. An owner that can name no file ("." or "..") has no inbox either:
+// the name is then empty, which every mailbox operation refuses.
+std::string inbox_name(std::string_view owner);
+
+// Adds the record at the end of the mailbox, creating it (owner only) when missing.
+files::Status append_message(std::string_view mailbox, const msg& m);
+
+// Hands the records to `visit` in file order until it answers kStop. False when the mailbox
+// cannot be opened (it does not exist, or its name names no file).
+bool scan_messages(std::string_view mailbox,
+                   const std::function<files::ScanStep(const msg&)>& visit);
+
+// Rewrites the mailbox through "Tempzj" without every record whose id is `id`. Afterwards the
+// mailbox exists, holding whole records only. On failure it is as it was.
+files::Status delete_messages(std::string_view mailbox, int id);
+
+// Deletes the mailbox file. A missing file, or a name that names no file, is not an error.
+files::Status remove_mailbox(std::string_view mailbox);
+
+}  // namespace mail

@@ -1,0 +1,54 @@
+#pragma once
+// The message record: one message in a mailbox file. Its file image is 389 bytes, byte-packed,
+// never rounded up:
+//
+//   offset  size  field
+//        0     2  msgid   signed 16 bits, little-endian
+//        2    30  toid    recipient as typed, NUL-terminated
+//       32    30  frmid   sender's mailbox owner ("Administrator" for the welcome message)
+//       62    50  sub     subject, NUL-terminated
+//      112   255  msg     body, NUL-terminated; may hold newlines and tabs
+//      367    22  mdate   the first 22 characters of the date stamp: no terminator
+//
+// Bytes after a terminator carry no meaning; the image writes them as zeros. The body's member
+// is called `body`: the record calls the field `msg`, which inside class msg would hide the
+// class's own name from its members.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace mail {
+
+class msg {
+ public:
+  static constexpr std::size_t kImageSize = 389;
+
+  void setmsgid(int i) { msgid = static_cast<std::int16_t>(i); }
+  int retimsgid() const { return msgid; }
+
+  std::array<std::uint8_t, kImageSize> image() const;
+  // Any bytes are accepted: a text field other than mdate without a terminator inside its
+  // width gets one in its last byte; mdate is taken as it is.
+  static msg from_image(std::span<const std::uint8_t, kImageSize> image);
+
+  // mdate up to a NUL, at most its 22 characters.
+  std::string date_text() const;
+  // Stamps mdate from local_now() (mail/clock.h), e.g. "Tue Mar 04 09:05:07 20": the stamp
+  // "Tue Mar 04 09:05:07 2014\n" cut to 22 characters. Nothing else changes.
+  void gettime();
+  // Makes this the welcome message for the display name `n`: id 1, from "Administrator",
+  // subject "WELCOME", the welcome text, stamped now. toid is left as it was.
+  void setdefaultmsg(const char* n);
+
+  std::int16_t msgid{};
+  char toid[30]{};
+  char frmid[30]{};
+  char sub[50]{};
+  char body[255]{};
+  char mdate[22]{};
+};
+
+}  // namespace mail
