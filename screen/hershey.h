@@ -10,6 +10,7 @@ namespace screen {
 
 struct StrokePoint {
   int x, y;  // font units, y downward
+  bool operator==(const StrokePoint&) const = default;
 };
 
 struct StrokeGlyph {
