@@ -26,15 +26,12 @@ int StrokeFont::advance(std::uint8_t ch) const {
 // along the text.
 void StrokeFont::draw_glyph(Framebuffer& fb, int x, int y, const StrokeGlyph& g, int pen,
                             Colour c) const {
+  const auto to_x = [&](const StrokePoint& p) { return x + pixels(pen + p.x - g.left); };
+  const auto to_y = [&](const StrokePoint& p) { return y + pixels(p.y - face_.top); };
   for (const auto& stroke : g.strokes) {
-    int last_x = 0, last_y = 0;
-    for (std::size_t i = 0; i < stroke.size(); ++i) {
-      const int px = x + pixels(pen + stroke[i].x - g.left);
-      const int py = y + pixels(stroke[i].y - face_.top);
-      fb.line(i == 0 ? px : last_x, i == 0 ? py : last_y, px, py, c);
-      last_x = px;
-      last_y = py;
-    }
+    fb.put_pixel(to_x(stroke.front()), to_y(stroke.front()), c);  // a stroke may be one point
+    for (std::size_t i = 1; i < stroke.size(); ++i)
+      fb.line(to_x(stroke[i - 1]), to_y(stroke[i - 1]), to_x(stroke[i]), to_y(stroke[i]), c);
   }
 }
 
