@@ -33,6 +33,17 @@ class signiu {
   // its last byte, so every field reads as text of at most its width - 1 characters.
   static signiu from_image(std::span<const std::uint8_t, kImageSize> image);
 
+  // The registration form: fills this record, sets app::g.e and app::g.nm1 (registration.cpp).
+  void create_newuser();
+  // Letters-only entry into the field `p` of `width` bytes, terminator included.
+  void check_name(char* p, std::size_t width);
+  // Address entry, asked again until the address is acceptable and not yet registered.
+  void check_email();
+  // One row of the user list (user_list.cpp).
+  void disp() const;
+  // The home menu of whoever is signed in; returns at log out (app/home_menu.cpp).
+  void mainpage();
+
   char fname[20]{};
   char lname[20]{};
   char city[15]{};

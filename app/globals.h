@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "accounts/signiu.h"
+#include "mail/msg.h"
+
 namespace app {
 
 struct Globals {
@@ -18,6 +21,8 @@ struct Globals {
   char delemail[30];   // address of the signed-in user, for account removal
   char e[30];          // address of the account being registered
   char nm1[40];        // display name of the signed-in user or of the new account
+  mail::msg m;         // the working message: being composed, sent or read
+  accounts::signiu s;  // the working account: being registered, or the last one read
 };
 
 extern Globals g;

@@ -43,6 +43,15 @@ class msg {
   // subject "WELCOME", the welcome text, stamped now. toid is left as it was.
   void setdefaultmsg(const char* n);
 
+  // The compose screen: recipient, subject and body, then delivery (compose.cpp).
+  void compose_mail();
+  // One row of the inbox and of the sent listing (listing.cpp).
+  void disp() const;
+  void disp1() const;
+  // The message on a screen of its own when its id is `id`, else nothing (message_view.cpp).
+  void dispmsg(int id) const;
+  void dispmsgs(int id) const;
+
   std::int16_t msgid{};
   char toid[30]{};
   char frmid[30]{};

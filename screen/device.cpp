@@ -57,7 +57,7 @@ void Device::setcolor(int colour) {
 void Device::setfillstyle(int pattern, int colour) {
   trace_.setfillstyle(pattern, colour);
   // Pattern 0 fills with the background; every other pattern is drawn solid.
-  fill_colour_ = pattern == 0 ? kBlack : clamp_colour(colour);
+  fill_colour_ = pattern == 0 ? Colour{kBlack} : clamp_colour(colour);
 }
 
 void Device::settextstyle(int font, int direction, int size) {
@@ -75,21 +75,21 @@ void Device::line(int x1, int y1, int x2, int y2) {
   trace_.shape("line", x1, y1, x2, y2, colour_);
   if (!open_) return;
   graphics_.line(x1, y1, x2, y2, colour_);
-  record({DrawOp::Kind::kLine, x1, y1, x2, y2, colour_});
+  record({DrawOp::Kind::kLine, x1, y1, x2, y2, colour_, {}});
 }
 
 void Device::rectangle(int left, int top, int right, int bottom) {
   trace_.shape("rectangle", left, top, right, bottom, colour_);
   if (!open_) return;
   graphics_.rectangle(left, top, right, bottom, colour_);
-  record({DrawOp::Kind::kRectangle, left, top, right, bottom, colour_});
+  record({DrawOp::Kind::kRectangle, left, top, right, bottom, colour_, {}});
 }
 
 void Device::bar(int left, int top, int right, int bottom) {
   trace_.shape("bar", left, top, right, bottom, fill_colour_);
   if (!open_) return;
   graphics_.bar(left, top, right, bottom, fill_colour_);
-  record({DrawOp::Kind::kBar, left, top, right, bottom, fill_colour_});
+  record({DrawOp::Kind::kBar, left, top, right, bottom, fill_colour_, {}});
 }
 
 void Device::outtextxy(int x, int y, std::string_view text) {

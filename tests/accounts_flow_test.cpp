@@ -117,8 +117,9 @@ TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
   EXPECT_EQ(bars[0]["color"], 15);
   EXPECT_EQ(bars[0]["left"], 200);
   EXPECT_EQ(bars[0]["bottom"], 285);
-  for (const auto& t : run.ops("outtextxy"))
+  for (const auto& t : run.ops("outtextxy")) {
     if (t["text"] == ".") EXPECT_EQ(t["font"], 11);
+  }
 }
 
 TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {

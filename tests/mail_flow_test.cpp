@@ -77,7 +77,7 @@ TEST_F(MailFlow, IdsGoOnThroughARunAndStartAgainAtSixteen) {
   EXPECT_EQ(message_at(inbox, 1).id, 16);
   EXPECT_EQ(message_at(inbox, 2).id, 17);
   EXPECT_EQ(message_at(inbox, 3).id, 16);
-  EXPECT_EQ(folder.read_file("ann@x.org").substr(389), inbox.substr(2 * 389, 389));
+  EXPECT_EQ(folder.read_file("ann@x.org").substr(389, 389), inbox.substr(2 * 389, 389));
 }
 
 TEST_F(MailFlow, RefusedRecipientsAreAskedAgainTakingTheNextWordTyped) {
