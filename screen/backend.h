@@ -22,6 +22,9 @@ class Backend {
   // Backspace 8, Tab 9, Escape 27. Throws ExitRequest when no key can come.
   virtual int read_key() = 0;
   virtual void delay(int ms) = 0;
+  // Whether present() looks at the scene's picture. Composing it costs more than the rest of a
+  // key press, so a backend that never does is handed an out-of-date one.
+  virtual bool shows_picture() const { return true; }
 };
 
 }  // namespace screen

@@ -175,7 +175,9 @@ const Framebuffer& Device::picture() {
 }
 
 void Device::show() {
-  backend_.present(Scene{open_, picture(), console_.cells(), drawing_});
+  // Snapshots are taken from the picture composed here.
+  if (backend_.shows_picture() || options_.snapshot_dir) picture();
+  backend_.present(Scene{open_, picture_, console_.cells(), drawing_});
 }
 
 void Device::snapshot() {

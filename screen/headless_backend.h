@@ -19,6 +19,7 @@ class HeadlessBackend : public Backend {
   // Throws ExitRequest{3, "zjmail: no more keys"} once the script is used up.
   int read_key() override;
   void delay(int ms) override { virtual_ms_ += ms; }
+  bool shows_picture() const override { return false; }
 
   std::int64_t virtual_ms() const { return virtual_ms_; }
 
