@@ -23,6 +23,7 @@ test: build
 
 bench: build
 	@$(BUILD)/zjmail_bench
+	@bench/compare.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
