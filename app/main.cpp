@@ -81,7 +81,7 @@ int run(const app::CommandLine& cl) {
     if (!exit.reason.empty()) std::fprintf(stderr, "%s\n", exit.reason.c_str());
     status = exit.status;
   }
-  device.finish(status);
+  screen::shown().finish(status);
   screen::install(nullptr);
   return status;
 }

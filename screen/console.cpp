@@ -8,7 +8,7 @@
 namespace screen {
 
 void Console::clear() {
-  cells_.cells.fill(Cell{});
+  cells_.clear();
   cells_.cursor_column = 1;
   cells_.cursor_row = 1;
 }
@@ -46,9 +46,7 @@ void Console::new_line() {
     ++cells_.cursor_row;
     return;
   }
-  auto& c = cells_.cells;
-  std::copy(c.begin() + kColumns, c.end(), c.begin());
-  std::fill(c.end() - kColumns, c.end(), Cell{});
+  cells_.scroll_up();
 }
 
 void Console::back_space() {
