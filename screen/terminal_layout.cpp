@@ -36,7 +36,22 @@ void fill_bar(const DrawOp& op, StrokeLayer& strokes, TextLayer& texts, Terminal
       grid.at(column, row).background = op.colour;
 }
 
-// Text over lines over the background; bars hide what was drawn before them.
+// Text over lines over the background.
+void compose(const TextLayer& texts, const StrokeCells& lines, TerminalGrid& grid) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      TerminalCell& cell = grid.at(column, row);
+      const TextCell& text = texts.at(column, row);
+      const StrokeCell& line = lines[row * kColumns + column];
+      if (text.ch != 0)
+        cell = {text.ch, text.colour, cell.background};
+      else if (line.ch != 0)
+        cell = {line.ch, line.colour, cell.background};
+    }
+  }
+}
+
+// Bars hide what was drawn before them.
 void draw_graphics(std::span<const DrawOp> drawing, TerminalGrid& grid) {
   StrokeLayer strokes;
   TextLayer texts;
@@ -56,18 +71,7 @@ void draw_graphics(std::span<const DrawOp> drawing, TerminalGrid& grid) {
         break;
     }
   }
-  const StrokeCells lines = strokes.resolve();
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      TerminalCell& cell = grid.at(column, row);
-      const TextCell& text = texts.at(column, row);
-      const StrokeCell& line = lines[row * kColumns + column];
-      if (text.ch != 0)
-        cell = {text.ch, text.colour, cell.background};
-      else if (line.ch != 0)
-        cell = {line.ch, line.colour, cell.background};
-    }
-  }
+  compose(texts, strokes.resolve(), grid);
 }
 
 // A blank console cell lets the drawing show through; any other shows over it, on black as a
