@@ -16,6 +16,7 @@
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
 #include "screen/interrupt.h"
+#include "screen/terminal_backend.h"
 #include "screen/window_backend.h"
 
 namespace {
@@ -37,12 +38,24 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
   if (cl.backend == BackendKind::kHeadless)
     return std::make_unique<screen::HeadlessBackend>(cl.keys_file ? read_keys(*cl.keys_file)
                                                                    : std::string());
-  if (cl.backend == BackendKind::kTerminal)
-    throw StartError("the terminal backend is not available in this build");
+  const double scale = app::settings().delay_scale;
+  if (cl.backend == BackendKind::kTerminal) {
+    try {
+      return screen::make_terminal_backend({scale});
+    } catch (const std::runtime_error& e) {
+      throw StartError(e.what());
+    }
+  }
   try {
-    return screen::make_window_backend({app::settings().delay_scale});
-  } catch (const std::runtime_error& e) {
-    throw StartError(e.what());
+    return screen::make_window_backend({scale});
+  } catch (const std::runtime_error& window) {
+    if (cl.backend == BackendKind::kWindow) throw StartError(window.what());
+    // No display: the terminal it was started from, when there is one.
+    try {
+      return screen::make_terminal_backend({scale});
+    } catch (const std::runtime_error& terminal) {
+      throw StartError(std::string(window.what()) + "; " + terminal.what());
+    }
   }
 }
 
