@@ -157,20 +157,7 @@ void StrokeLayer::diagonal(int x1, int y1, int x2, int y2, Colour c) {
                             : dy > 5 * dx            ? kSteep
                             : (x2 > x1) == (y2 > y1) ? kFalling
                                                      : kRising;
-  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  for (int err = dx - dy;;) {
-    mark(x1, y1, kind, c);
-    if (x1 == x2 && y1 == y2) return;
-    const int e2 = 2 * err;
-    if (e2 >= -dy) {
-      err -= dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
+  for_each_line_pixel(x1, y1, x2, y2, [&](int x, int y) { mark(x, y, kind, c); });
 }
 
 void StrokeLayer::cover(int left, int top, int right, int bottom) {

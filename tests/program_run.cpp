@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,11 @@ std::vector<std::string> ProgramRun::drawn_texts() const {
   std::vector<std::string> texts;
   for (const auto& r : ops("outtextxy")) texts.push_back(trace_bytes(r["text"]));
   return texts;
+}
+
+bool ProgramRun::drew(const std::string& text) const {
+  const auto texts = drawn_texts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 std::vector<std::vector<std::string>> ProgramRun::screens() const {

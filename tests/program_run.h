@@ -26,6 +26,8 @@ struct ProgramRun {
   std::vector<std::vector<std::string>> screens() const;
   // The texts drawn with outtextxy, in order.
   std::vector<std::string> drawn_texts() const;
+  // Whether `text` was drawn with outtextxy at some point.
+  bool drew(const std::string& text) const;
 };
 
 class ProgramFolder {
