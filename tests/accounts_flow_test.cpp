@@ -112,9 +112,13 @@ TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
   EXPECT_EQ(bars[0]["color"], 15);
   EXPECT_EQ(bars[0]["left"], 200);
   EXPECT_EQ(bars[0]["bottom"], 285);
+  int dots = 0;
   for (const auto& t : run.ops("outtextxy")) {
-    if (t["text"] == ".") EXPECT_EQ(t["font"], 11);
+    if (t["text"] != ".") continue;
+    ++dots;
+    EXPECT_EQ(t["font"], 11);
   }
+  EXPECT_EQ(dots, 6);
 }
 
 TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
