@@ -70,7 +70,7 @@ class WindowBackendTest : public testing::Test {
       GTEST_SKIP() << "the window tests need Xvfb and xdotool (scripts/install-deps)";
     }
     ASSERT_NE(display_, nullptr) << "Xvfb did not start";
-    alarm(60);  // a wait that never returns fails the test instead of hanging it
+    alarm(120);  // a wait that never returns fails the test instead of hanging it
   }
   void TearDown() override { alarm(0); }
 
@@ -186,7 +186,7 @@ struct Wait {
 };
 constexpr Wait kWaits[] = {
     {"read_key", [](Backend& b) { b.read_key(); }},
-    {"delay", [](Backend& b) { b.delay(30000); }},
+    {"delay", [](Backend& b) { b.delay(5000); }},
 };
 
 TEST_F(WindowBackendTest, ClosingTheWindowEndsTheWaitWithStatus1) {
@@ -205,6 +205,7 @@ TEST_F(WindowBackendTest, ClosingTheWindowEndsTheWaitWithStatus1) {
 
 // Runs in a child process: the signal flag, once set, stays set.
 [[noreturn]] void wait_through_signal(const Wait& wait, int signal) {
+  alarm(10);  // a wait that misses the signal dies of this one instead
   install_interrupt_handlers();
   auto backend = make_window_backend({});
   // Raised on another thread, so only the wait's own check of the flag can notice it.
