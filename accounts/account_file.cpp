@@ -11,6 +11,22 @@ signiu decode(std::span<const std::uint8_t> image) {
   return signiu::from_image(image.first<signiu::kImageSize>());
 }
 
+std::string_view email_of(std::span<const std::uint8_t> image) {
+  return signiu::email_in(image.first<signiu::kImageSize>());
+}
+
+// Decodes into `into` the first record whose image satisfies `matches`.
+template <typename Matches>
+bool find_first(signiu& into, Matches matches) {
+  bool found = false;
+  files::read_records(kAccountFile, signiu::kImageSize, [&](std::span<const std::uint8_t> image) {
+    found = matches(image);
+    if (found) into = decode(image);
+    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+  });
+  return found;
+}
+
 }  // namespace
 
 bool same_address(std::string_view a, std::string_view b) {
@@ -30,17 +46,19 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
 }
 
 bool find_account(signiu& into, std::string_view address) {
-  bool found = false;
-  scan_accounts(into, [&](const signiu& record) {
-    found = same_address(record.email, address);
-    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+  return find_first(into, [&](auto image) { return same_address(email_of(image), address); });
+}
+
+bool find_signin(signiu& into, std::string_view address, std::string_view password) {
+  return find_first(into, [&](auto image) {
+    return same_address(email_of(image), address) &&
+           same_address(signiu::pass_in(image.template first<signiu::kImageSize>()), password);
   });
-  return found;
 }
 
 files::Status remove_account_records(std::string_view address) {
   return files::rewrite_records(kAccountFile, kAccountTemp, signiu::kImageSize, [&](auto image) {
-    return !same_address(decode(image).email, address);
+    return !same_address(email_of(image), address);
   });
 }
 

@@ -28,6 +28,11 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
 // Whether a record of the address exists; the first such record is left in `into`.
 bool find_account(signiu& into, std::string_view address);
 
+// Whether a record has both the address and the password, each ignoring letter case; the
+// first such record is left in `into`. Only that record is decoded, so a sign-in costs little
+// more than reading the file.
+bool find_signin(signiu& into, std::string_view address, std::string_view password);
+
 // Rewrites the account file without every record of the address, keeping the others in their
 // order. A missing account file becomes an empty one. On failure the file is as it was.
 files::Status remove_account_records(std::string_view address);

@@ -32,6 +32,14 @@ std::array<std::uint8_t, signiu::kImageSize> signiu::image() const {
   return out;
 }
 
+std::string_view signiu::email_in(std::span<const std::uint8_t, kImageSize> image) {
+  return files::text_in(image, kEmail, Terminator::kRequired);
+}
+
+std::string_view signiu::pass_in(std::span<const std::uint8_t, kImageSize> image) {
+  return files::text_in(image, kPass, Terminator::kRequired);
+}
+
 signiu signiu::from_image(std::span<const std::uint8_t, kImageSize> image) {
   signiu record;
   files::get_text(record.fname, image, kFname, Terminator::kRequired);

@@ -74,15 +74,7 @@ BENCHMARK(BM_AccountsCat)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 void BM_SignInScan(benchmark::State& state) {
   const std::string& name = accounts_file(state.range(0));
   accounts::signiu s{};
-  for (auto _ : state) {
-    bool found = false;
-    accounts::scan_accounts(s, [&](const accounts::signiu& r) {
-      found = accounts::same_address(r.reteid(), "LAST@bench.org") &&
-              accounts::same_address(r.retpass(), "PW");
-      return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
-    });
-    benchmark::DoNotOptimize(found);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(accounts::find_signin(s, "LAST@bench.org", "PW"));
   state.SetBytesProcessed(state.iterations() * fs::file_size(name));
 }
 BENCHMARK(BM_SignInScan)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
