@@ -183,7 +183,9 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
     signiu into;
     const bool found = find_signin(into, c.address, c.password);
     EXPECT_EQ(found, c.found != nullptr) << c.address << " / " << c.password;
-    if (found && c.found) EXPECT_STREQ(into.retfname(), c.found) << c.address << " / " << c.password;
+    if (found && c.found) {
+      EXPECT_STREQ(into.retfname(), c.found) << c.address << " / " << c.password;
+    }
   }
 }
 
