@@ -47,7 +47,7 @@ Ending run_killed_at(long point, const std::function<Status()>& work) {
   return ending;
 }
 
-class CrashTest : public RecordFileTest {
+class KilledRecordFile : public RecordFileTest {
  protected:
   // Kills `work` at each of its points in turn, from a fresh `prepare` each time, and calls
   // `check` after each kill. The number of points tried.
@@ -70,7 +70,7 @@ class CrashTest : public RecordFileTest {
   std::set<std::string> points_seen_;
 };
 
-TEST_F(CrashTest, AnAppendKilledAnywhereKeepsTheRecordsAndAddsAtMostTheNewOne) {
+TEST_F(KilledRecordFile, AnAppendKilledAnywhereKeepsTheRecordsAndAddsAtMostTheNewOne) {
   const long points = at_every_point(
       [] { put_file("box", "aaaaabbbbb"); }, [] { return append_record("box", bytes_of("ccccc")); },
       [&](const std::string& point) {
@@ -89,7 +89,7 @@ TEST_F(CrashTest, AnAppendKilledAnywhereKeepsTheRecordsAndAddsAtMostTheNewOne) {
   EXPECT_TRUE(seen("after unlock zjmail lock"));
 }
 
-TEST_F(CrashTest, ARewriteKilledAnywhereLeavesTheOldFileOrTheNew) {
+TEST_F(KilledRecordFile, ARewriteKilledAnywhereLeavesTheOldFileOrTheNew) {
   const long points = at_every_point(
       [] {
         put_file("box", "aaaaabbbbbccccc");

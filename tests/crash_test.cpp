@@ -77,6 +77,11 @@ class Crash : public ::testing::Test {
     for (const char* box :
          {"sann@x.org", "sbob@x.org", "scat@x.org", "sdan@x.org", "ann@x.org", "bob@x.org"})
       expect_whole(box, 389);
+    check_accounts_after_kill(reported);
+    check_mail_after_kill(reported);
+  }
+
+  void check_accounts_after_kill(const Reports& reported) {
     const Counts accounts = address_counts(folder.read_file("zjmail.txt"));
     EXPECT_EQ(count_of(accounts, "bob@x.org"), 1) << point_;
     EXPECT_EQ(count_of(accounts, "cat@x.org"), 1) << point_;
@@ -84,7 +89,7 @@ class Crash : public ::testing::Test {
                    reported.removed ? 0 : 1, "ann's account");
     expect_between(count_of(accounts, "dan@x.org"), reported.registered, 1, "dan's account");
     if (reported.registered) {
-      EXPECT_EQ(subject_counts(folder.read_file("sdan@x.org")).size(), 1u) << point_ << "welcome";
+      EXPECT_EQ(folder.read_file("sdan@x.org").size() / 389, 1u) << point_ << " dan's welcome";
     }
     EXPECT_EQ(accounts.size(),
               2u + count_of(accounts, "ann@x.org") + count_of(accounts, "dan@x.org"))
@@ -93,6 +98,9 @@ class Crash : public ::testing::Test {
       EXPECT_FALSE(folder.exists("ann@x.org")) << point_;
       EXPECT_FALSE(folder.exists("sann@x.org")) << point_;
     }
+  }
+
+  void check_mail_after_kill(const Reports& reported) {
     const Counts inbox = subject_counts(folder.read_file("sbob@x.org"));
     EXPECT_EQ(count_of(inbox, welcome_), 1) << point_;
     expect_between(count_of(inbox, "First"), reported.sent >= 1 && !reported.delete_begun,
@@ -165,6 +173,16 @@ TEST_F(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
         "before remove sann@x.org", "midway write Tempzj", "before rename Tempzj sbob@x.org",
         "after sync_dir .", "after unlock zjmail lock"})
     EXPECT_TRUE(points.contains(step)) << "never killed at " << step;
+}
+
+// A hook that would never strike must not let a test pass for want of a crash.
+TEST(CrashHook, RefusesAPointThatIsNotAWholeNumberFromOne) {
+  ProgramFolder folder;
+  for (const char* point : {"0", "-3", "seven", "5x"}) {
+    const ProgramRun run = folder.run("", {}, {{"ZJMAIL_CRASH_AT", point}});
+    EXPECT_EQ(run.status, 2) << point;
+    EXPECT_NE(run.error_output.find("ZJMAIL_CRASH_AT"), std::string::npos) << point;
+  }
 }
 
 }  // namespace
