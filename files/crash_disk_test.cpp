@@ -1,5 +1,6 @@
 // A process killed at any point of an append or a rewrite leaves the old records or the new
-// ones, never a mixture, and releases the lock; a leftover temporary file does not matter.
+// ones (an append at most half a record more, which the next append cuts off) and releases the
+// lock; a leftover temporary file does not matter.
 
 #include "files/crash_disk.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 struct Ending {
   bool killed = false;
-  std::string point;  // as the hook named it on standard error
+  int exit_status = -1;  // when not killed: 0 when the work succeeded
+  std::string point;     // as the hook named it on standard error
 };
 
 // Runs `work` in a child process killed at the crash point `point`.
@@ -44,6 +46,7 @@ Ending run_killed_at(long point, const std::function<Status()>& work) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ending.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (WIFEXITED(status)) ending.exit_status = WEXITSTATUS(status);
   return ending;
 }
 
@@ -56,7 +59,10 @@ class KilledRecordFile : public RecordFileTest {
     for (long point = 1; point < 1000; ++point) {
       prepare();
       const Ending ending = run_killed_at(point, work);
-      if (!ending.killed) return point - 1;
+      if (!ending.killed) {
+        EXPECT_EQ(ending.exit_status, 0) << "the work failed when nothing stopped it";
+        return point - 1;
+      }
       EXPECT_EQ(holder_seen_from_another_process(), 0) << ending.point;
       check(ending.point);
       points_seen_.insert(ending.point.substr(ending.point.find(": ", 8) + 2));
