@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "files/crash_disk.h"
 #include "screen/device.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
@@ -81,6 +82,12 @@ int run(const app::CommandLine& cl) {
   auto loaded = app::settings_from_environment();
   if (!loaded.error.empty()) throw StartError(loaded.error);
   app::use_settings(loaded.settings);
+  std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
+  std::unique_ptr<files::DiskOverride> crash_in_force;
+  if (const auto point = app::settings().crash_point) {
+    crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
+    crash_in_force = std::make_unique<files::DiskOverride>(*crash);
+  }
   screen::Trace trace;
   const auto options = device_options(cl, trace);
   screen::install_interrupt_handlers();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dir_lock.h"
 #include "files/disk.h"
 #include "files/names.h"
 
@@ -154,25 +155,7 @@ Status write_or_take_back(WriteFile& file, const std::string& name,
                        "; the part written could not be taken back: " + taken_back.message());
 }
 
-}  // namespace
-
-bool read_records(std::string_view name, std::size_t record_size,
-                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
-  assert(record_size > 0);
-  std::unique_ptr<ReadFile> file;
-  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
-  RecordReader reader(*file, record_size);
-  std::span<const std::uint8_t> record;
-  while (reader.next(&record).ok() && !record.empty()) {
-    if (visit(record) == ScanStep::kStop) break;
-  }
-  return true;
-}
-
-Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
-  assert(!record.empty());
-  if (!is_safe_name(name)) return refused(name);
-  std::string path(name);
+Status append_locked(const std::string& path, std::span<const std::uint8_t> record) {
   std::unique_ptr<WriteFile> file;
   Status opened = disk().open_append(path, &file);
   if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
@@ -184,12 +167,9 @@ Status append_record(std::string_view name, std::span<const std::uint8_t> record
   return appended;
 }
 
-Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
-                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
-  assert(record_size > 0 && name != temp_name);
-  if (!is_safe_name(name)) return refused(name);
-  if (!is_safe_name(temp_name)) return refused(temp_name);
-  std::string path(name), temp(temp_name);
+// The file is read here, under the lock, so every record appended before it is taken counts.
+Status rewrite_locked(const std::string& path, const std::string& temp, std::size_t record_size,
+                      const std::function<bool(std::span<const std::uint8_t>)>& keep) {
   std::unique_ptr<ReadFile> source;
   Status opened = disk().open_read(path, &source);
   if (!opened.ok() && !opened.is_not_found()) {
@@ -208,11 +188,44 @@ Status rewrite_records(std::string_view name, std::string_view temp_name, std::s
   return Status::success();
 }
 
+}  // namespace
+
+bool read_records(std::string_view name, std::size_t record_size,
+                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  assert(record_size > 0);
+  std::unique_ptr<ReadFile> file;
+  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
+  RecordReader reader(*file, record_size);
+  std::span<const std::uint8_t> record;
+  while (reader.next(&record).ok() && !record.empty()) {
+    if (visit(record) == ScanStep::kStop) break;
+  }
+  return true;
+}
+
+Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
+  assert(!record.empty());
+  if (!is_safe_name(name)) return refused(name);
+  return with_dir_lock([&] { return append_locked(std::string(name), record); });
+}
+
+Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
+                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
+  assert(record_size > 0 && name != temp_name);
+  if (!is_safe_name(name)) return refused(name);
+  if (!is_safe_name(temp_name)) return refused(temp_name);
+  return with_dir_lock(
+      [&] { return rewrite_locked(std::string(name), std::string(temp_name), record_size, keep); });
+}
+
+// Under the lock, so that an append in flight finishes before the file goes, not after.
 Status remove_file(std::string_view name) {
   if (!is_safe_name(name)) return Status::success();  // it names no file, so none is there
-  Status removed = disk().remove(name);
-  if (removed.ok() || removed.is_not_found()) return Status::success();
-  return failure("remove the file " + std::string(name), removed);
+  return with_dir_lock([&] {
+    Status removed = disk().remove(name);
+    if (removed.ok() || removed.is_not_found()) return Status::success();
+    return failure("remove the file " + std::string(name), removed);
+  });
 }
 
 }  // namespace files

@@ -3,7 +3,8 @@
 // whose length is not a whole number of records ends in an incomplete record, which no reader
 // sees. Names are used as given (see files/names.h for names formed from addresses); a name
 // that names no file of the current directory is never opened: it reads as a file that cannot
-// be opened, and appending or rewriting it fails.
+// be opened, and appending or rewriting it fails. Appends, rewrites and removals each run under
+// the directory-wide lock (files/dir_lock.h), so a second program in the directory loses nothing.
 
 #include <cstddef>
 #include <cstdint>
