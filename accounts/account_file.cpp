@@ -1,6 +1,9 @@
 #include "accounts/account_file.h"
 
 #include <algorithm>
+#include <string>
+
+#include "files/dir_lock.h"
 
 namespace accounts {
 namespace {
@@ -36,6 +39,16 @@ bool same_address(std::string_view a, std::string_view b) {
 
 files::Status append_account(const signiu& record) {
   return files::append_record(kAccountFile, record.image());
+}
+
+files::Status register_account(const signiu& record) {
+  return files::with_dir_lock([&] {
+    signiu existing;
+    if (find_account(existing, record.email))
+      return files::Status::error(std::string("the address ") + record.email +
+                                  " was registered meanwhile");
+    return append_account(record);
+  });
 }
 
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit) {

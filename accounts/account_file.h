@@ -21,6 +21,10 @@ bool same_address(std::string_view a, std::string_view b);
 // Adds the record at the end of the account file, creating it when missing.
 files::Status append_account(const signiu& record);
 
+// Adds the record unless its address is registered already, checking and adding under the
+// folder's lock, so that two programs registering one address at once cannot both succeed.
+files::Status register_account(const signiu& record);
+
 // Reads the records one after another into `into` and hands each to `visit`, until it answers
 // kStop. False when the account file cannot be opened (for instance when it does not exist).
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit);

@@ -189,6 +189,18 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
   }
 }
 
+TEST_F(AccountFileTest, RegisteringRefusesAnAddressAlreadyThereInAnyCase) {
+  files::put_file(kAccountFile, account("A", "ann@x.y"));
+  signiu s;
+  std::strcpy(s.email, "ANN@X.Y");
+  const files::Status refused = register_account(s);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("registered meanwhile"), std::string::npos);
+  std::strcpy(s.email, "bob@x.y");
+  EXPECT_TRUE(register_account(s).ok());
+  EXPECT_EQ(files::file_bytes(kAccountFile).size(), 2 * 107u);
+}
+
 TEST_F(AccountFileTest, FailuresAreToldAndTheFileKept) {
   files::FaultyDisk faulty(files::disk());
   files::DiskOverride use(faulty);

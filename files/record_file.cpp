@@ -144,11 +144,18 @@ Status cut_incomplete_tail(WriteFile& file, const std::string& name, std::size_t
   return Status::success();
 }
 
+// The record is written and flushed to disk, or taken back: a record reported written must
+// survive a power cut as well as a crash.
 Status write_or_take_back(WriteFile& file, const std::string& name,
                           std::span<const std::uint8_t> record, std::uint64_t start) {
   Status written = file.write(record);
-  if (written.ok()) return Status::success();
-  Status failed = failure("write a record to the file " + name, written);
+  Status failed = written.ok() ? Status::success()
+                               : failure("write a record to the file " + name, written);
+  if (written.ok()) {
+    Status synced = file.sync();
+    if (synced.ok()) return Status::success();
+    failed = failure("flush the file " + name + " to disk", synced);
+  }
   Status taken_back = file.truncate(start);
   if (taken_back.ok()) return failed;
   return Status::error(failed.message() +
@@ -164,6 +171,8 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
   Status closed = file->close();
   if (appended.ok() && !closed.ok()) return failure("close the file " + path, closed);
+  // A file the append created is only sure to be found after a power cut once its folder is.
+  if (appended.ok()) (void)disk().sync_dir();
   return appended;
 }
 
