@@ -14,17 +14,30 @@ signiu decode(std::span<const std::uint8_t> image) {
   return signiu::from_image(image.first<signiu::kImageSize>());
 }
 
-std::string_view email_of(std::span<const std::uint8_t> image) {
-  return signiu::email_in(image.first<signiu::kImageSize>());
+// Whether the text a record holds in `field` (as decoding reads it: up to a NUL, at most the
+// width less one) is `text`, ignoring letter case. Stops at the first byte that differs.
+bool holds(std::span<const std::uint8_t> field, std::string_view text) {
+  if (text.size() >= field.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (upper(static_cast<char>(field[i])) != upper(text[i])) return false;
+  return field[text.size()] == 0;
+}
+
+bool holds_address(std::span<const std::uint8_t> image, std::string_view address) {
+  return holds(signiu::email_field(image.first<signiu::kImageSize>()), address);
 }
 
 // Decodes into `into` the first record whose image satisfies `matches`.
 template <typename Matches>
 bool find_first(signiu& into, Matches matches) {
+  constexpr std::size_t size = signiu::kImageSize;
   bool found = false;
-  files::read_records(kAccountFile, signiu::kImageSize, [&](std::span<const std::uint8_t> image) {
-    found = matches(image);
-    if (found) into = decode(image);
+  files::read_record_blocks(kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at < records.size() && !found; at += size) {
+      const auto image = records.subspan(at, size);
+      found = matches(image);
+      if (found) into = decode(image);
+    }
     return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
   });
   return found;
@@ -59,19 +72,19 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
 }
 
 bool find_account(signiu& into, std::string_view address) {
-  return find_first(into, [&](auto image) { return same_address(email_of(image), address); });
+  return find_first(into, [&](auto image) { return holds_address(image, address); });
 }
 
 bool find_signin(signiu& into, std::string_view address, std::string_view password) {
   return find_first(into, [&](auto image) {
-    return same_address(email_of(image), address) &&
-           same_address(signiu::pass_in(image.template first<signiu::kImageSize>()), password);
+    return holds_address(image, address) &&
+           holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
   });
 }
 
 files::Status remove_account_records(std::string_view address) {
   return files::rewrite_records(kAccountFile, kAccountTemp, signiu::kImageSize, [&](auto image) {
-    return !same_address(email_of(image), address);
+    return !holds_address(image, address);
   });
 }
 

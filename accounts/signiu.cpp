@@ -32,12 +32,12 @@ std::array<std::uint8_t, signiu::kImageSize> signiu::image() const {
   return out;
 }
 
-std::string_view signiu::email_in(std::span<const std::uint8_t, kImageSize> image) {
-  return files::text_in(image, kEmail, Terminator::kRequired);
+std::span<const std::uint8_t> signiu::email_field(std::span<const std::uint8_t, kImageSize> image) {
+  return image.subspan(kEmail.offset, kEmail.size);
 }
 
-std::string_view signiu::pass_in(std::span<const std::uint8_t, kImageSize> image) {
-  return files::text_in(image, kPass, Terminator::kRequired);
+std::span<const std::uint8_t> signiu::pass_field(std::span<const std::uint8_t, kImageSize> image) {
+  return image.subspan(kPass.offset, kPass.size);
 }
 
 signiu signiu::from_image(std::span<const std::uint8_t, kImageSize> image) {

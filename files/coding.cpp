@@ -16,13 +16,6 @@ void put_text(std::span<std::uint8_t> image, Field field, std::span<const char> 
   std::fill(out.begin() + length, out.end(), 0);
 }
 
-std::string_view text_in(std::span<const std::uint8_t> image, Field field, Terminator terminator) {
-  assert(field.offset + field.size <= image.size());
-  const char* begin = reinterpret_cast<const char*>(image.data() + field.offset);
-  const std::size_t room = terminator == Terminator::kRequired ? field.size - 1 : field.size;
-  return std::string_view(begin, std::find(begin, begin + room, '\0') - begin);
-}
-
 void get_text(std::span<char> text, std::span<const std::uint8_t> image, Field field,
               Terminator terminator) {
   assert(text.size() == field.size && field.offset + field.size <= image.size());

@@ -25,9 +25,6 @@ void put_text(std::span<std::uint8_t> image, Field field, std::span<const char> 
               Terminator terminator);
 // Copies the field's bytes, whatever they are. With kRequired a field without a NUL gets one
 // in its last byte, so the text read back always ends inside its width.
-// The field's text where it stands in the image, read as get_text would read it back:
-// up to its NUL, and with kRequired at most its width less one.
-std::string_view text_in(std::span<const std::uint8_t> image, Field field, Terminator terminator);
 void get_text(std::span<char> text, std::span<const std::uint8_t> image, Field field,
               Terminator terminator);
 

@@ -47,6 +47,18 @@ class RecordReader {
     return Status::success();
   }
 
+  // Sets *records to every whole record read so far and not yet handed over (at least one),
+  // or to an empty span when none is left.
+  Status next_block(std::span<const std::uint8_t>* records) {
+    Status first = next(records);
+    if (!first.ok() || records->empty()) return first;
+    const std::size_t more = (end_ - begin_) / record_size_ * record_size_;
+    *records = std::span<const std::uint8_t>(block_).subspan(begin_ - record_size_,
+                                                              record_size_ + more);
+    begin_ += more;
+    return Status::success();
+  }
+
  private:
   Status refill() {
     std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
@@ -199,17 +211,26 @@ Status rewrite_locked(const std::string& path, const std::string& temp, std::siz
 
 }  // namespace
 
-bool read_records(std::string_view name, std::size_t record_size,
-                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+bool read_record_blocks(std::string_view name, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
   assert(record_size > 0);
   std::unique_ptr<ReadFile> file;
   if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
   RecordReader reader(*file, record_size);
-  std::span<const std::uint8_t> record;
-  while (reader.next(&record).ok() && !record.empty()) {
-    if (visit(record) == ScanStep::kStop) break;
+  std::span<const std::uint8_t> records;
+  while (reader.next_block(&records).ok() && !records.empty()) {
+    if (visit(records) == ScanStep::kStop) break;
   }
   return true;
+}
+
+bool read_records(std::string_view name, std::size_t record_size,
+                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  return read_record_blocks(name, record_size, [&](std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at < records.size(); at += record_size)
+      if (visit(records.subspan(at, record_size)) == ScanStep::kStop) return ScanStep::kStop;
+    return ScanStep::kContinue;
+  });
 }
 
 Status append_record(std::string_view name, std::span<const std::uint8_t> record) {

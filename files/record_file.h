@@ -23,6 +23,11 @@ enum class ScanStep { kContinue, kStop };
 bool read_records(std::string_view name, std::size_t record_size,
                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
 
+// The same, a block at a time: `visit` gets one or more whole records back to back, so that a
+// scan that looks at raw bytes pays one call per block rather than per record.
+bool read_record_blocks(std::string_view name, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
 // Adds one record at the end, creating the file (owner only) when missing. The record is
 // written whole or not at all; an incomplete record left by an earlier failure is cut off
 // first, so the new one starts on a record boundary.
