@@ -46,6 +46,7 @@ fuzz: asan-build
 
 bench: build
 	@$(BUILD)/zjmail_bench
+	@bench/compare.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,6 +1,9 @@
 #include "accounts/account_file.h"
 
 #include <algorithm>
+#include <string>
+
+#include "files/dir_lock.h"
 
 namespace accounts {
 namespace {
@@ -9,6 +12,35 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 signiu decode(std::span<const std::uint8_t> image) {
   return signiu::from_image(image.first<signiu::kImageSize>());
+}
+
+// Whether the text a record holds in `field` (as decoding reads it: up to a NUL, at most the
+// width less one) is `text`, ignoring letter case. Stops at the first byte that differs.
+bool holds(std::span<const std::uint8_t> field, std::string_view text) {
+  if (text.size() >= field.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (upper(static_cast<char>(field[i])) != upper(text[i])) return false;
+  return field[text.size()] == 0;
+}
+
+bool holds_address(std::span<const std::uint8_t> image, std::string_view address) {
+  return holds(signiu::email_field(image.first<signiu::kImageSize>()), address);
+}
+
+// Decodes into `into` the first record whose image satisfies `matches`.
+template <typename Matches>
+bool find_first(signiu& into, Matches matches) {
+  constexpr std::size_t size = signiu::kImageSize;
+  bool found = false;
+  files::read_record_blocks(kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at < records.size() && !found; at += size) {
+      const auto image = records.subspan(at, size);
+      found = matches(image);
+      if (found) into = decode(image);
+    }
+    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+  });
+  return found;
 }
 
 }  // namespace
@@ -22,6 +54,16 @@ files::Status append_account(const signiu& record) {
   return files::append_record(kAccountFile, record.image());
 }
 
+files::Status register_account(const signiu& record) {
+  return files::with_dir_lock([&] {
+    signiu existing;
+    if (find_account(existing, record.email))
+      return files::Status::error(std::string("the address ") + record.email +
+                                  " was registered meanwhile");
+    return append_account(record);
+  });
+}
+
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit) {
   return files::read_records(kAccountFile, signiu::kImageSize, [&](auto image) {
     into = decode(image);
@@ -30,17 +72,19 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
 }
 
 bool find_account(signiu& into, std::string_view address) {
-  bool found = false;
-  scan_accounts(into, [&](const signiu& record) {
-    found = same_address(record.email, address);
-    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+  return find_first(into, [&](auto image) { return holds_address(image, address); });
+}
+
+bool find_signin(signiu& into, std::string_view address, std::string_view password) {
+  return find_first(into, [&](auto image) {
+    return holds_address(image, address) &&
+           holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
   });
-  return found;
 }
 
 files::Status remove_account_records(std::string_view address) {
   return files::rewrite_records(kAccountFile, kAccountTemp, signiu::kImageSize, [&](auto image) {
-    return !same_address(decode(image).email, address);
+    return !holds_address(image, address);
   });
 }
 

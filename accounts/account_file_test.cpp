@@ -165,6 +165,42 @@ TEST_F(AccountFileTest, AppendedAccountIsFound) {
   EXPECT_STREQ(into.retpass(), "pw");
 }
 
+TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
+  const auto with_password = [](const char* name, const char* email, const char* pass) {
+    std::string bytes = account(name, email);
+    bytes.replace(85, std::strlen(pass), pass);
+    return bytes;
+  };
+  files::put_file(kAccountFile, with_password("First", "ann@x.y", "one") +
+                                    with_password("Other", "bob@x.y", "two") +
+                                    with_password("Second", "ANN@x.y", "two") +
+                                    std::string(50, 'x'));
+  struct Case { const char* address; const char* password; const char* found; } cases[] = {
+      {"ann@x.y", "ONE", "First"}, {"Ann@X.y", "two", "Second"}, {"ann@x.y", "three", nullptr},
+      {"ann@x.y", "", nullptr},   {"bob@x.y", "one", nullptr},  {"bob@x.y", "TWO", "Other"},
+  };
+  for (const auto& c : cases) {
+    signiu into;
+    const bool found = find_signin(into, c.address, c.password);
+    EXPECT_EQ(found, c.found != nullptr) << c.address << " / " << c.password;
+    if (found && c.found) {
+      EXPECT_STREQ(into.retfname(), c.found) << c.address << " / " << c.password;
+    }
+  }
+}
+
+TEST_F(AccountFileTest, RegisteringRefusesAnAddressAlreadyThereInAnyCase) {
+  files::put_file(kAccountFile, account("A", "ann@x.y"));
+  signiu s;
+  std::strcpy(s.email, "ANN@X.Y");
+  const files::Status refused = register_account(s);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("registered meanwhile"), std::string::npos);
+  std::strcpy(s.email, "bob@x.y");
+  EXPECT_TRUE(register_account(s).ok());
+  EXPECT_EQ(files::file_bytes(kAccountFile).size(), 2 * 107u);
+}
+
 TEST_F(AccountFileTest, FailuresAreToldAndTheFileKept) {
   files::FaultyDisk faulty(files::disk());
   files::DiskOverride use(faulty);

@@ -16,15 +16,6 @@ namespace {
 using namespace screen;
 using app::g;
 
-bool find_user(const char* e, const char* p) {
-  bool matched = false;
-  scan_accounts(g.s, [&](const signiu& r) {
-    matched = same_address(r.reteid(), e) && same_address(r.retpass(), p);
-    return matched ? files::ScanStep::kStop : files::ScanStep::kContinue;
-  });
-  return matched;
-}
-
 void wait_box() {
   setfillstyle(1, 15);
   bar(200, 200, 460, 285);
@@ -47,7 +38,7 @@ void login(const char* e, const char* p) {
     g.s.mainpage();
     return;
   }
-  const bool matched = find_user(e, p);
+  const bool matched = find_signin(g.s, e, p);
   if (matched) {
     app::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
     app::set_text(g.ufname, g.s.reteid());

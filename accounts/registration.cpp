@@ -86,7 +86,7 @@ void signiu::create_newuser() {
 void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
-  const files::Status saved = append_account(app::g.s);
+  const files::Status saved = register_account(app::g.s);
   if (!saved.ok()) {
     // Without its account record the address has no account, so it gets no welcome message.
     cout << "\n\n\t\t\tRegistration Failed: Account Not Saved." << "\n\t\t\t" << saved.message()

@@ -32,6 +32,14 @@ std::array<std::uint8_t, signiu::kImageSize> signiu::image() const {
   return out;
 }
 
+std::span<const std::uint8_t> signiu::email_field(std::span<const std::uint8_t, kImageSize> image) {
+  return image.subspan(kEmail.offset, kEmail.size);
+}
+
+std::span<const std::uint8_t> signiu::pass_field(std::span<const std::uint8_t, kImageSize> image) {
+  return image.subspan(kPass.offset, kPass.size);
+}
+
 signiu signiu::from_image(std::span<const std::uint8_t, kImageSize> image) {
   signiu record;
   files::get_text(record.fname, image, kFname, Terminator::kRequired);

@@ -32,6 +32,10 @@ class signiu {
   // Any bytes are accepted: a text field without a terminator inside its width gets one in
   // its last byte, so every field reads as text of at most its width - 1 characters.
   static signiu from_image(std::span<const std::uint8_t, kImageSize> image);
+  // The bytes of the address and the password fields where they stand in an image, for
+  // lookups that compare without decoding the record.
+  static std::span<const std::uint8_t> email_field(std::span<const std::uint8_t, kImageSize> image);
+  static std::span<const std::uint8_t> pass_field(std::span<const std::uint8_t, kImageSize> image);
 
   // The registration form: fills this record, sets app::g.e and app::g.nm1 (registration.cpp).
   void create_newuser();

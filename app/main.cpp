@@ -11,10 +11,12 @@
 #include "app/key_file.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "files/crash_disk.h"
 #include "screen/device.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
 #include "screen/interrupt.h"
+#include "screen/terminal_backend.h"
 #include "screen/window_backend.h"
 
 namespace {
@@ -35,12 +37,24 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
   if (cl.backend == BackendKind::kHeadless)
     return std::make_unique<screen::HeadlessBackend>(cl.keys_file ? read_keys(*cl.keys_file)
                                                                    : std::string());
-  if (cl.backend == BackendKind::kTerminal)
-    throw StartError("the terminal backend is not available in this build");
+  const double scale = app::settings().delay_scale;
+  if (cl.backend == BackendKind::kTerminal) {
+    try {
+      return screen::make_terminal_backend({scale});
+    } catch (const std::runtime_error& e) {
+      throw StartError(e.what());
+    }
+  }
   try {
-    return screen::make_window_backend({app::settings().delay_scale});
-  } catch (const std::runtime_error& e) {
-    throw StartError(e.what());
+    return screen::make_window_backend({scale});
+  } catch (const std::runtime_error& window) {
+    if (cl.backend == BackendKind::kWindow) throw StartError(window.what());
+    // No display: the terminal it was started from, when there is one.
+    try {
+      return screen::make_terminal_backend({scale});
+    } catch (const std::runtime_error& terminal) {
+      throw StartError(std::string(window.what()) + "; " + terminal.what());
+    }
   }
 }
 
@@ -66,6 +80,12 @@ int run(const app::CommandLine& cl) {
   auto loaded = app::settings_from_environment();
   if (!loaded.error.empty()) throw StartError(loaded.error);
   app::use_settings(loaded.settings);
+  std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
+  std::unique_ptr<files::DiskOverride> crash_in_force;
+  if (const auto point = app::settings().crash_point) {
+    crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
+    crash_in_force = std::make_unique<files::DiskOverride>(*crash);
+  }
   screen::Trace trace;
   const auto options = device_options(cl, trace);
   screen::install_interrupt_handlers();
@@ -79,7 +99,7 @@ int run(const app::CommandLine& cl) {
     if (!exit.reason.empty()) std::fprintf(stderr, "%s\n", exit.reason.c_str());
     status = exit.status;
   }
-  device.finish(status);
+  screen::shown().finish(status);
   screen::install(nullptr);
   return status;
 }

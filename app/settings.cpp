@@ -30,6 +30,14 @@ SettingsResult settings_from_environment() {
     else
       s.delay_scale = scale;
   }
+  if (const char* v = env("ZJMAIL_CRASH_AT")) {
+    char* end = nullptr;
+    const long point = std::strtol(v, &end, 10);
+    if (*end != '\0' || point < 1)
+      result.error = std::string("ZJMAIL_CRASH_AT is not a whole number of 1 or more: ") + v;
+    else
+      s.crash_point = point;
+  }
   return result;
 }
 

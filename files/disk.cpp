@@ -1,5 +1,7 @@
 #include "files/disk.h"
 
+#include "files/dir_lock.h"
+
 namespace files {
 namespace {
 
@@ -11,6 +13,8 @@ Disk& disk() {
   static PosixDisk posix;
   return g_disk != nullptr ? *g_disk : posix;
 }
+
+Status Disk::lock_dir(std::unique_ptr<DirLock>* lock) { return lock_posix_dir(lock); }
 
 DiskOverride::DiskOverride(Disk& replacement) : previous_(g_disk) { g_disk = &replacement; }
 

@@ -33,6 +33,12 @@ class WriteFile {
   virtual Status close() = 0;
 };
 
+// The directory-wide lock (files/dir_lock.h), held for as long as the object lives.
+class DirLock {
+ public:
+  virtual ~DirLock() = default;
+};
+
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -48,6 +54,9 @@ class Disk {
   virtual Status remove(std::string_view name) = 0;
   // Flushes the current directory's entries (creations, renames) to the disk.
   virtual Status sync_dir() = 0;
+  // Waits until no other process holds the directory-wide lock, then holds it. The lock lives
+  // in the real directory whatever the disk, so a disk need not provide one of its own.
+  virtual Status lock_dir(std::unique_ptr<DirLock>* lock);
 };
 
 // The real file system, through POSIX calls.

@@ -133,4 +133,9 @@ Status FaultyDisk::sync_dir() {
   return base_.sync_dir();
 }
 
+Status FaultyDisk::lock_dir(std::unique_ptr<DirLock>* lock) {
+  if (auto fault = strike(Operation::kLockDir)) return fault_status(*fault);
+  return base_.lock_dir(lock);
+}
+
 }  // namespace files

@@ -27,9 +27,10 @@ enum class Operation {
   kRename,
   kRemove,
   kSyncDir,
+  kLockDir,
 };
-inline constexpr std::size_t kOperationCount = 12;
-static_assert(static_cast<std::size_t>(Operation::kSyncDir) + 1 == kOperationCount);
+inline constexpr std::size_t kOperationCount = 13;
+static_assert(static_cast<std::size_t>(Operation::kLockDir) + 1 == kOperationCount);
 
 enum class Fault {
   kIoError,     // fails with "Input/output error", doing nothing
@@ -55,6 +56,7 @@ class FaultyDisk : public Disk {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove(std::string_view name) override;
   Status sync_dir() override;
+  Status lock_dir(std::unique_ptr<DirLock>* lock) override;
 
   // The fault to apply to this call of `operation`, if one strikes now. Used by the wrapped
   // files as well as by the disk.

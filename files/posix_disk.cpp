@@ -1,5 +1,4 @@
-// The Disk over POSIX file descriptors. Signals set a flag and interrupt system calls
-// (their handlers are installed without SA_RESTART), so every call is retried on EINTR.
+// The Disk over POSIX file descriptors. Every call is retried when a signal interrupts it.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,25 +10,12 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/posix_call.h"
 
 namespace files {
 namespace {
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
-
-Status from_errno(int error) {
-  std::string reason = std::strerror(error);
-  return error == ENOENT ? Status::not_found(reason) : Status::error(reason);
-}
-
-template <typename Call>
-auto retry(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
 
 class PosixReadFile : public ReadFile {
  public:

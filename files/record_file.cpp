@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dir_lock.h"
 #include "files/disk.h"
 #include "files/names.h"
 
@@ -43,6 +44,18 @@ class RecordReader {
     }
     *record = std::span<const std::uint8_t>(block_).subspan(begin_, record_size_);
     begin_ += record_size_;
+    return Status::success();
+  }
+
+  // Sets *records to every whole record read so far and not yet handed over (at least one),
+  // or to an empty span when none is left.
+  Status next_block(std::span<const std::uint8_t>* records) {
+    Status first = next(records);
+    if (!first.ok() || records->empty()) return first;
+    const std::size_t more = (end_ - begin_) / record_size_ * record_size_;
+    *records = std::span<const std::uint8_t>(block_).subspan(begin_ - record_size_,
+                                                              record_size_ + more);
+    begin_ += more;
     return Status::success();
   }
 
@@ -143,36 +156,25 @@ Status cut_incomplete_tail(WriteFile& file, const std::string& name, std::size_t
   return Status::success();
 }
 
+// The record is written and flushed to disk, or taken back: a record reported written must
+// survive a power cut as well as a crash.
 Status write_or_take_back(WriteFile& file, const std::string& name,
                           std::span<const std::uint8_t> record, std::uint64_t start) {
   Status written = file.write(record);
-  if (written.ok()) return Status::success();
-  Status failed = failure("write a record to the file " + name, written);
+  Status failed = written.ok() ? Status::success()
+                               : failure("write a record to the file " + name, written);
+  if (written.ok()) {
+    Status synced = file.sync();
+    if (synced.ok()) return Status::success();
+    failed = failure("flush the file " + name + " to disk", synced);
+  }
   Status taken_back = file.truncate(start);
   if (taken_back.ok()) return failed;
   return Status::error(failed.message() +
                        "; the part written could not be taken back: " + taken_back.message());
 }
 
-}  // namespace
-
-bool read_records(std::string_view name, std::size_t record_size,
-                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
-  assert(record_size > 0);
-  std::unique_ptr<ReadFile> file;
-  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
-  RecordReader reader(*file, record_size);
-  std::span<const std::uint8_t> record;
-  while (reader.next(&record).ok() && !record.empty()) {
-    if (visit(record) == ScanStep::kStop) break;
-  }
-  return true;
-}
-
-Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
-  assert(!record.empty());
-  if (!is_safe_name(name)) return refused(name);
-  std::string path(name);
+Status append_locked(const std::string& path, std::span<const std::uint8_t> record) {
   std::unique_ptr<WriteFile> file;
   Status opened = disk().open_append(path, &file);
   if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
@@ -181,15 +183,14 @@ Status append_record(std::string_view name, std::span<const std::uint8_t> record
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
   Status closed = file->close();
   if (appended.ok() && !closed.ok()) return failure("close the file " + path, closed);
+  // A file the append created is only sure to be found after a power cut once its folder is.
+  if (appended.ok()) (void)disk().sync_dir();
   return appended;
 }
 
-Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
-                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
-  assert(record_size > 0 && name != temp_name);
-  if (!is_safe_name(name)) return refused(name);
-  if (!is_safe_name(temp_name)) return refused(temp_name);
-  std::string path(name), temp(temp_name);
+// The file is read here, under the lock, so every record appended before it is taken counts.
+Status rewrite_locked(const std::string& path, const std::string& temp, std::size_t record_size,
+                      const std::function<bool(std::span<const std::uint8_t>)>& keep) {
   std::unique_ptr<ReadFile> source;
   Status opened = disk().open_read(path, &source);
   if (!opened.ok() && !opened.is_not_found()) {
@@ -208,11 +209,53 @@ Status rewrite_records(std::string_view name, std::string_view temp_name, std::s
   return Status::success();
 }
 
+}  // namespace
+
+bool read_record_blocks(std::string_view name, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  assert(record_size > 0);
+  std::unique_ptr<ReadFile> file;
+  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
+  RecordReader reader(*file, record_size);
+  std::span<const std::uint8_t> records;
+  while (reader.next_block(&records).ok() && !records.empty()) {
+    if (visit(records) == ScanStep::kStop) break;
+  }
+  return true;
+}
+
+bool read_records(std::string_view name, std::size_t record_size,
+                  const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  return read_record_blocks(name, record_size, [&](std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at < records.size(); at += record_size)
+      if (visit(records.subspan(at, record_size)) == ScanStep::kStop) return ScanStep::kStop;
+    return ScanStep::kContinue;
+  });
+}
+
+Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
+  assert(!record.empty());
+  if (!is_safe_name(name)) return refused(name);
+  return with_dir_lock([&] { return append_locked(std::string(name), record); });
+}
+
+Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
+                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
+  assert(record_size > 0 && name != temp_name);
+  if (!is_safe_name(name)) return refused(name);
+  if (!is_safe_name(temp_name)) return refused(temp_name);
+  return with_dir_lock(
+      [&] { return rewrite_locked(std::string(name), std::string(temp_name), record_size, keep); });
+}
+
+// Under the lock, so that an append in flight finishes before the file goes, not after.
 Status remove_file(std::string_view name) {
   if (!is_safe_name(name)) return Status::success();  // it names no file, so none is there
-  Status removed = disk().remove(name);
-  if (removed.ok() || removed.is_not_found()) return Status::success();
-  return failure("remove the file " + std::string(name), removed);
+  return with_dir_lock([&] {
+    Status removed = disk().remove(name);
+    if (removed.ok() || removed.is_not_found()) return Status::success();
+    return failure("remove the file " + std::string(name), removed);
+  });
 }
 
 }  // namespace files

@@ -3,7 +3,8 @@
 // whose length is not a whole number of records ends in an incomplete record, which no reader
 // sees. Names are used as given (see files/names.h for names formed from addresses); a name
 // that names no file of the current directory is never opened: it reads as a file that cannot
-// be opened, and appending or rewriting it fails.
+// be opened, and appending or rewriting it fails. Appends, rewrites and removals each run under
+// the directory-wide lock (files/dir_lock.h), so a second program in the directory loses nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,11 @@ enum class ScanStep { kContinue, kStop };
 // whole record is left (a read error also ends the scan). False when the file cannot be opened.
 bool read_records(std::string_view name, std::size_t record_size,
                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
+// The same, a block at a time: `visit` gets one or more whole records back to back, so that a
+// scan that looks at raw bytes pays one call per block rather than per record.
+bool read_record_blocks(std::string_view name, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
 
 // Adds one record at the end, creating the file (owner only) when missing. The record is
 // written whole or not at all; an incomplete record left by an earlier failure is cut off

@@ -84,6 +84,7 @@ TEST_F(RecordFileTest, FailedAppendLeavesTheFileAsItWas) {
       {"cut", Operation::kTruncate, Fault::kIoError, "could not cut the incomplete record off"},
       {"no space", Operation::kWrite, Fault::kNoSpace, "could not write a record to the file box"},
       {"short write", Operation::kWrite, Fault::kShortWrite, "No space left on device"},
+      {"flush", Operation::kSync, Fault::kIoError, "could not flush the file box to disk"},
   };
   for (const Case& c : cases) {
     put_file("box", "aaaaabb");
@@ -92,7 +93,9 @@ TEST_F(RecordFileTest, FailedAppendLeavesTheFileAsItWas) {
     EXPECT_FALSE(status.ok()) << c.what;
     EXPECT_NE(status.message().find(c.told), std::string::npos)
         << c.what << ": " << status.message();
-    EXPECT_EQ(file_bytes("box"), c.operation == Operation::kWrite ? "aaaaa" : "aaaaabb") << c.what;
+    // Once the incomplete record is cut off, a failure leaves the whole records alone.
+    const bool cut = c.operation == Operation::kWrite || c.operation == Operation::kSync;
+    EXPECT_EQ(file_bytes("box"), cut ? "aaaaa" : "aaaaabb") << c.what;
   }
 }
 

@@ -8,7 +8,7 @@
 namespace screen {
 
 void Console::clear() {
-  cells_.cells.fill(Cell{});
+  cells_.clear();
   cells_.cursor_column = 1;
   cells_.cursor_row = 1;
 }
@@ -46,9 +46,7 @@ void Console::new_line() {
     ++cells_.cursor_row;
     return;
   }
-  auto& c = cells_.cells;
-  std::copy(c.begin() + kColumns, c.end(), c.begin());
-  std::fill(c.end() - kColumns, c.end(), Cell{});
+  cells_.scroll_up();
 }
 
 void Console::back_space() {
@@ -69,16 +67,32 @@ std::string Console::row_text(int row) const {
 }
 
 void Console::render(Framebuffer& picture) const {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kColumns; ++col) {
-      const Cell& cell = cells_.at(col, row);
-      if (cell.ch == ' ' || cell.ch == 0) continue;
-      const int left = (col - 1) * kCellWidth, top = (row - 1) * kCellHeight;
-      for (int y = 0; y < kCellHeight; ++y) {
-        const std::uint8_t bits = console_glyph_row(cell.ch, y);
-        for (int x = 0; x < kCellWidth; ++x)
-          if (bits & (0x80 >> x)) picture.put_pixel(left + x, top + y, cell.colour);
-      }
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= kColumns; ++col) render_cell(picture, col, row);
+}
+
+void Console::render_cell(Framebuffer& picture, int column, int row) const {
+  const Cell& cell = cells_.at(column, row);
+  if (cell.ch == ' ' || cell.ch == 0) return;
+  const int left = (column - 1) * kCellWidth, top = (row - 1) * kCellHeight;
+  for (int y = 0; y < kCellHeight; ++y) {
+    const std::uint8_t bits = console_glyph_row(cell.ch, y);
+    for (int x = 0; x < kCellWidth; ++x)
+      if (bits & (0x80 >> x)) picture.put_pixel(left + x, top + y, cell.colour);
+  }
+}
+
+void Console::burn_into(Framebuffer& graphics, int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const int first_col = std::max(1, left / kCellWidth + 1);
+  const int last_col = std::min(kColumns, right / kCellWidth + 1);
+  const int first_row = std::max(1, top / kCellHeight + 1);
+  const int last_row = std::min(kRows, bottom / kCellHeight + 1);
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int col = first_col; col <= last_col; ++col) {
+      render_cell(graphics, col, row);
+      cells_.at(col, row) = Cell{};
     }
   }
 }

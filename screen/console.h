@@ -34,11 +34,16 @@ class Console {
 
   // Draws the non-blank cells over `picture`; blank cells leave the graphics visible.
   void render(Framebuffer& picture) const;
+  // Before graphics are drawn over the box (pixels, edges included): the text of every cell
+  // the box touches becomes part of `graphics` and leaves the console, so what is drawn next
+  // covers it as it would cover any picture.
+  void burn_into(Framebuffer& graphics, int left, int top, int right, int bottom);
 
  private:
   void put(unsigned char ch);
   void new_line();
   void back_space();
+  void render_cell(Framebuffer& picture, int column, int row) const;
 
   ConsoleCells cells_;
   Colour colour_ = kLightGrey;

@@ -67,5 +67,21 @@ TEST(Console, RendersOnlyWrittenCellsOverTheGraphics) {
   EXPECT_EQ(picture.at(11, 8), kLightGrey);
 }
 
+TEST(Console, ABoxDrawnOverTextCoversItAndKeepsWhatLiesOutside) {
+  Console c;
+  Framebuffer graphics;
+  c.gotoxy(1, 2);
+  c.write("\xDB\xDB\xDB");  // full blocks at pixels 0-23, 16-31
+  // A box over the second cell's lower half only.
+  c.burn_into(graphics, 8, 24, 15, 31);
+  graphics.bar(8, 24, 15, 31, kWhite);
+  Framebuffer picture = graphics;
+  c.render(picture);
+  EXPECT_EQ(picture.at(12, 28), kWhite);      // covered
+  EXPECT_EQ(picture.at(12, 18), kLightGrey);  // the cell's upper half still shows
+  EXPECT_EQ(picture.at(20, 28), kLightGrey);  // the next cell is untouched
+  EXPECT_EQ(c.row_text(2), "\xDB \xDB");
+}
+
 }  // namespace
 }  // namespace screen

@@ -88,6 +88,7 @@ void Device::rectangle(int left, int top, int right, int bottom) {
 void Device::bar(int left, int top, int right, int bottom) {
   trace_.shape("bar", left, top, right, bottom, fill_colour_);
   if (!open_) return;
+  console_.burn_into(graphics_, left, top, right, bottom);
   graphics_.bar(left, top, right, bottom, fill_colour_);
   record({DrawOp::Kind::kBar, left, top, right, bottom, fill_colour_, {}});
 }

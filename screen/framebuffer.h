@@ -9,6 +9,21 @@
 
 namespace screen {
 
+// Calls visit(x, y) for every pixel of the solid line from (x1, y1) to (x2, y2), both end
+// points included (Bresenham, stepping along the longer axis).
+template <typename Visit>
+void for_each_line_pixel(int x1, int y1, int x2, int y2, Visit&& visit) {
+  const int dx = x2 > x1 ? x2 - x1 : x1 - x2, sx = x1 < x2 ? 1 : -1;
+  const int dy = y2 > y1 ? y1 - y2 : y2 - y1, sy = y1 < y2 ? 1 : -1;
+  for (int err = dx + dy;;) {
+    visit(x1, y1);
+    if (x1 == x2 && y1 == y2) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x1 += sx; }
+    if (e2 <= dx) { err += dx; y1 += sy; }
+  }
+}
+
 class Framebuffer {
  public:
   static constexpr int kWidth = 640;

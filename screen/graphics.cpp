@@ -10,19 +10,31 @@ namespace {
 
 Device* g_device = nullptr;
 
+// Gathers console output and hands it over in pieces, so that padding and single characters
+// do not cost a console call each. Everything else the screens do flushes it first.
 class ConsoleOutBuf : public std::streambuf {
+ public:
+  ConsoleOutBuf() { setp(buffer_, buffer_ + sizeof buffer_); }
+
+  void flush_pending() {
+    if (pptr() == pbase()) return;
+    device().write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
  protected:
   int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char ch = traits_type::to_char_type(c);
-      device().write(std::string_view(&ch, 1));
-    }
+    flush_pending();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
     return traits_type::not_eof(c);
   }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    device().write(std::string_view(s, static_cast<std::size_t>(n)));
-    return n;
+  int sync() override {
+    flush_pending();
+    return 0;
   }
+
+ private:
+  char buffer_[4096];
 };
 
 // Hands the console's typed lines to cin one line at a time, when Enter is pressed.
@@ -36,7 +48,7 @@ class ConsoleInBuf : public std::streambuf {
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    line_ = device().read_line_for_cin();
+    line_ = shown().read_line_for_cin();
     setg(line_.data(), line_.data(), line_.data() + line_.size());
     return traits_type::to_int_type(*gptr());
   }
@@ -50,10 +62,16 @@ ConsoleInBuf g_in;
 
 }  // namespace
 
+Device& shown() {
+  g_out.flush_pending();
+  return device();
+}
+
 std::ostream cout(&g_out);
 std::istream cin(&g_in);
 
 void install(Device* device) {
+  if (g_device) g_out.flush_pending();
   g_device = device;
   g_in.forget();
   cin.clear();
@@ -69,25 +87,25 @@ Device& device() {
   return *g_device;
 }
 
-void initgraph() { device().initgraph(); }
-void closegraph() { device().closegraph(); }
-void cleardevice() { device().cleardevice(); }
-void setcolor(int colour) { device().setcolor(colour); }
-void setfillstyle(int pattern, int colour) { device().setfillstyle(pattern, colour); }
+void initgraph() { shown().initgraph(); }
+void closegraph() { shown().closegraph(); }
+void cleardevice() { shown().cleardevice(); }
+void setcolor(int colour) { shown().setcolor(colour); }
+void setfillstyle(int pattern, int colour) { shown().setfillstyle(pattern, colour); }
 void settextstyle(int font, int direction, int size) {
-  device().settextstyle(font, direction, size);
+  shown().settextstyle(font, direction, size);
 }
-void outtextxy(int x, int y, const char* text) { device().outtextxy(x, y, text); }
-void line(int x1, int y1, int x2, int y2) { device().line(x1, y1, x2, y2); }
+void outtextxy(int x, int y, const char* text) { shown().outtextxy(x, y, text); }
+void line(int x1, int y1, int x2, int y2) { shown().line(x1, y1, x2, y2); }
 void rectangle(int left, int top, int right, int bottom) {
-  device().rectangle(left, top, right, bottom);
+  shown().rectangle(left, top, right, bottom);
 }
-void bar(int left, int top, int right, int bottom) { device().bar(left, top, right, bottom); }
+void bar(int left, int top, int right, int bottom) { shown().bar(left, top, right, bottom); }
 
-void clrscr() { device().clrscr(); }
-void gotoxy(int column, int row) { device().gotoxy(column, row); }
-int getch() { return device().getch(); }
-void delay(int ms) { device().delay(ms); }
-std::string read_fresh_line() { return device().read_fresh_line(); }
+void clrscr() { shown().clrscr(); }
+void gotoxy(int column, int row) { shown().gotoxy(column, row); }
+int getch() { return shown().getch(); }
+void delay(int ms) { shown().delay(ms); }
+std::string read_fresh_line() { return shown().read_fresh_line(); }
 
 }  // namespace screen

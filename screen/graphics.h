@@ -11,6 +11,8 @@ namespace screen {
 
 void install(Device* device);  // null uninstalls; also forgets what cin still held
 Device& device();
+// The device, once console output still gathered in cout has reached it.
+Device& shown();
 
 void initgraph();  // automatic detection: 640x480, 16 colours
 void closegraph();

@@ -16,15 +16,33 @@ struct Cell {
   Colour colour = kLightGrey;
 };
 
-struct ConsoleCells {
+// The console's cells, row 1 at the top. Rows are kept as a ring, so scrolling moves no cells.
+class ConsoleCells {
+ public:
   static constexpr int kColumns = 80;
   static constexpr int kRows = 30;
-  std::array<Cell, kColumns * kRows> cells{};
   int cursor_column = 1;  // 1-based, as gotoxy counts
   int cursor_row = 1;
 
-  Cell& at(int column, int row) { return cells[(row - 1) * kColumns + (column - 1)]; }
-  const Cell& at(int column, int row) const { return cells[(row - 1) * kColumns + (column - 1)]; }
+  Cell& at(int column, int row) { return ring_[index(column, row)]; }
+  const Cell& at(int column, int row) const { return ring_[index(column, row)]; }
+
+  void clear() {
+    ring_.fill(Cell{});
+    top_ = 0;
+  }
+  // Row 1 goes, rows 2-30 move up one, and row 30 comes in blank.
+  void scroll_up() {
+    top_ = (top_ + 1) % kRows;
+    for (int column = 1; column <= kColumns; ++column) at(column, kRows) = Cell{};
+  }
+
+ private:
+  int index(int column, int row) const {
+    return ((row - 1 + top_) % kRows) * kColumns + (column - 1);
+  }
+  std::array<Cell, kColumns * kRows> ring_{};
+  int top_ = 0;  // the ring's index of row 1
 };
 
 struct DrawOp {

@@ -11,8 +11,10 @@ struct WindowOptions {
   double delay_scale = 1.0;  // ZJMAIL_DELAY_SCALE: real delays are ms * delay_scale
 };
 
-// Opens the window. Throws std::runtime_error with a one-line reason when no display can be
-// opened.
+// Opens the window, sized to the largest whole multiple of 640x480 that fits the desktop.
+// One window at a time. Throws std::runtime_error with a one-line reason when no display can
+// be opened. Closing the window ends a wait with ExitRequest{1}, a signal with
+// ExitRequest{interrupt_status()}.
 std::unique_ptr<Backend> make_window_backend(const WindowOptions& options);
 
 }  // namespace screen

@@ -26,11 +26,6 @@ std::string sign_in(const std::string& id, const std::string& password) {
   return "1\n" + id + "\n" + password + "\r";
 }
 
-bool drew(const ProgramRun& run, const std::string& text) {
-  const auto texts = run.drawn_texts();
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 TEST(Registration, StoresTheRecordAndDeliversTheWelcomeMessage) {
   ProgramFolder folder;
   const ProgramRun run = folder.run(
@@ -90,12 +85,12 @@ TEST(SignIn, TakesTheAddressAndPasswordInAnyLetterCase) {
   const ProgramRun run = folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "Secret") +
                                     sign_in("ANN@X.ORG", "sECRET") + "5\n" + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
-  EXPECT_TRUE(drew(run, "Welcome To ZJ Mail Server"));
-  EXPECT_TRUE(drew(run, "Ann Lee"));
-  EXPECT_TRUE(drew(run, "4.Remove Account"));
-  EXPECT_FALSE(drew(run, "Invalid User Id And Password."));
+  EXPECT_TRUE(run.drew("Welcome To ZJ Mail Server"));
+  EXPECT_TRUE(run.drew("Ann Lee"));
+  EXPECT_TRUE(run.drew("4.Remove Account"));
+  EXPECT_FALSE(run.drew("Invalid User Id And Password."));
   // The wait box comes before the home menu on success too.
-  EXPECT_TRUE(drew(run, "Loading Please Wait"));
+  EXPECT_TRUE(run.drew("Loading Please Wait"));
 }
 
 TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
@@ -110,16 +105,20 @@ TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
     if (in_box && r["op"] == "delay") delays.push_back(r["ms"]);
   }
   EXPECT_EQ(delays, (std::vector<int>{500, 500, 500, 500, 500, 500, 800}));
-  EXPECT_TRUE(drew(run, "Invalid User Id And Password."));
-  EXPECT_TRUE(drew(run, "Please Try Again."));
+  EXPECT_TRUE(run.drew("Invalid User Id And Password."));
+  EXPECT_TRUE(run.drew("Please Try Again."));
   const auto bars = run.ops("bar");
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(bars[0]["color"], 15);
   EXPECT_EQ(bars[0]["left"], 200);
   EXPECT_EQ(bars[0]["bottom"], 285);
+  int dots = 0;
   for (const auto& t : run.ops("outtextxy")) {
-    if (t["text"] == ".") EXPECT_EQ(t["font"], 11);
+    if (t["text"] != ".") continue;
+    ++dots;
+    EXPECT_EQ(t["font"], 11);
   }
+  EXPECT_EQ(dots, 6);
 }
 
 TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
@@ -128,14 +127,14 @@ TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
                                         sign_in("Admin", "letmein") + "k" + kExit,
                                     {}, {{"ZJMAIL_ADMIN_PASSWORD", "letmein"}});
   ASSERT_EQ(run.status, 1) << run.error_output;
-  EXPECT_TRUE(drew(run, "Yxyhwbisxrum"));
-  EXPECT_TRUE(drew(run, "4.View User"));
+  EXPECT_TRUE(run.drew("Yxyhwbisxrum"));
+  EXPECT_TRUE(run.drew("4.View User"));
   // "Admin" is no administrator id: looked up as an address, it fails after the wait box.
   const auto texts = run.drawn_texts();
   const auto home = std::find(texts.begin(), texts.end(), "4.View User");
   const auto box = std::find(texts.begin(), texts.end(), "Loading Please Wait");
   EXPECT_LT(home, box);
-  EXPECT_TRUE(drew(run, "Invalid User Id And Password."));
+  EXPECT_TRUE(run.drew("Invalid User Id And Password."));
 }
 
 TEST(HomeMenu, AnsweringNoToTheRemovalQuestionKeepsTheAccount) {
@@ -143,7 +142,7 @@ TEST(HomeMenu, AnsweringNoToTheRemovalQuestionKeepsTheAccount) {
   const ProgramRun run = folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
                                     sign_in("ann@x.org", "pw") + "4\nn\n" + "7\nk" + "5\n" + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
-  EXPECT_TRUE(drew(run, "Are You Want To Sure Delete Your Account[Y/N] :"));
+  EXPECT_TRUE(run.drew("Are You Want To Sure Delete Your Account[Y/N] :"));
   EXPECT_NE(run.console_text().find("\n\nInvalid choice"), std::string::npos);
   EXPECT_EQ(folder.read_file("zjmail.txt").size(), 107u);
   EXPECT_TRUE(folder.exists("sann@x.org"));

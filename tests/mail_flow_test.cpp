@@ -21,11 +21,6 @@ std::string registration(const std::string& name, const std::string& address) {
 std::string sign_in(const std::string& id) { return "1\n" + id + "\npw\r"; }
 constexpr char kLogOut[] = "5\n";
 
-bool drew(const ProgramRun& run, const std::string& text) {
-  const auto texts = run.drawn_texts();
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 class MailFlow : public ::testing::Test {
  protected:
   const std::string users = registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org");
@@ -49,7 +44,7 @@ TEST_F(MailFlow, AMessageLandsInBothMailboxesAndIsListedReadAndDeleted) {
   EXPECT_EQ(m.frmid, "ann@x.org");
   EXPECT_EQ(m.sub, "Greetings");
   EXPECT_EQ(m.body, " hello there\nline one\nline two");
-  EXPECT_TRUE(drew(run, "Message will Successful Sent."));
+  EXPECT_TRUE(run.drew("Message will Successful Sent."));
 
   // The inbox held the welcome message and the same 389 bytes; the delete left the welcome.
   const std::string inbox = folder.read_file("sbob@x.org");
@@ -114,8 +109,8 @@ TEST_F(MailFlow, RemovingAnAccountTakesItsRecordsAndMailboxes) {
   const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") +
                                     "1\nbob@x.org\nS\nb#\nk" + "4\nyes\n" + "kk" + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
-  EXPECT_TRUE(drew(run, "Your Acccount Have Been Deleted."));
-  EXPECT_TRUE(drew(run, "Please Enter Any Key To Log Out."));
+  EXPECT_TRUE(run.drew("Your Acccount Have Been Deleted."));
+  EXPECT_TRUE(run.drew("Please Enter Any Key To Log Out."));
   const std::string accounts = folder.read_file("zjmail.txt");
   ASSERT_EQ(accounts.size(), 107u);
   EXPECT_EQ(account_at(accounts, 0).email, "bob@x.org");
@@ -141,7 +136,7 @@ TEST_F(MailFlow, TheUserListShowsEveryAccountWithAMaskedPassword) {
                                "         Email Id         " + "    Password   \n" + rule + "\n" +
                                row("Ann", "ann@x.org") + row("Bob", "bob@x.org");
   EXPECT_NE(run.console_text().find(expected), std::string::npos) << run.console_text();
-  EXPECT_TRUE(drew(run, "All User Information"));
+  EXPECT_TRUE(run.drew("All User Information"));
 }
 
 TEST(UserList, AMissingAccountFileSaysSo) {
@@ -149,7 +144,7 @@ TEST(UserList, AMissingAccountFileSaysSo) {
   const ProgramRun run = folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_NE(run.console_text().find("ERROR!!! FILE COULD NOT BE OPEN "), std::string::npos);
-  EXPECT_FALSE(drew(run, "All User Information"));
+  EXPECT_FALSE(run.drew("All User Information"));
 }
 
 }  // namespace

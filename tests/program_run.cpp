@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,11 @@ std::vector<std::string> ProgramRun::drawn_texts() const {
   return texts;
 }
 
+bool ProgramRun::drew(const std::string& text) const {
+  const auto texts = drawn_texts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 std::vector<std::vector<std::string>> ProgramRun::screens() const {
   screen::Console console;
   std::vector<std::vector<std::string>> shots;
@@ -87,7 +93,14 @@ bool ProgramFolder::exists(const std::string& name) const { return fs::exists(di
 
 ProgramRun ProgramFolder::run(const std::string& keys, const std::vector<std::string>& extra_args,
                               const std::map<std::string, std::string>& env) const {
-  const fs::path keys_file = dir_ / ".keys", trace_file = dir_ / ".trace", err_file = dir_ / ".err";
+  return start(keys, "", extra_args, env).wait();
+}
+
+StartedRun ProgramFolder::start(const std::string& keys, const std::string& tag,
+                                const std::vector<std::string>& extra_args,
+                                const std::map<std::string, std::string>& env) const {
+  const fs::path keys_file = dir_ / (".keys" + tag), trace_file = dir_ / (".trace" + tag),
+                 err_file = dir_ / (".err" + tag);
   std::ofstream(keys_file, std::ios::binary) << keys;
   std::vector<std::string> args = {ZJMAIL_BINARY, "--keys=" + keys_file.string(),
                                    "--trace=" + trace_file.string()};
@@ -103,16 +116,18 @@ ProgramRun ProgramFolder::run(const std::string& keys, const std::vector<std::st
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return StartedRun(*this, pid, tag);
+}
+
+ProgramRun StartedRun::wait() {
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  waitpid(pid_, &wstatus, 0);
   ProgramRun result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.error_output = read_file(".err");
-  std::ifstream trace(trace_file);
+  result.error_output = folder_.read_file(".err" + tag_);
+  std::ifstream trace(folder_.path() / (".trace" + tag_));
   for (std::string line; std::getline(trace, line);) result.trace.push_back(Json::parse(line));
-  fs::remove(keys_file);
-  fs::remove(trace_file);
-  fs::remove(err_file);
+  for (const char* kind : {".keys", ".trace", ".err"}) fs::remove(folder_.path() / (kind + tag_));
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -26,6 +27,26 @@ struct ProgramRun {
   std::vector<std::vector<std::string>> screens() const;
   // The texts drawn with outtextxy, in order.
   std::vector<std::string> drawn_texts() const;
+  // Whether `text` was drawn with outtextxy at some point.
+  bool drew(const std::string& text) const;
+};
+
+class ProgramFolder;
+
+// A run started and not yet waited for, so that several can run at once in one folder.
+class StartedRun {
+ public:
+  // Waits for the program to end and reads back what it did.
+  ProgramRun wait();
+
+ private:
+  friend class ProgramFolder;
+  StartedRun(const ProgramFolder& folder, int pid, std::string tag)
+      : folder_(folder), pid_(pid), tag_(std::move(tag)) {}
+
+  const ProgramFolder& folder_;
+  int pid_;
+  std::string tag_;  // its own key, trace and error files are named with it
 };
 
 class ProgramFolder {
@@ -37,6 +58,11 @@ class ProgramFolder {
   // Runs zjmail with `keys` (every byte a key); `extra_args` are added to the command line.
   ProgramRun run(const std::string& keys, const std::vector<std::string>& extra_args = {},
                  const std::map<std::string, std::string>& env = {}) const;
+  // Starts zjmail as run() does and returns at once; `tag` (unique among the runs going on
+  // at the same time) names its key, trace and error files.
+  StartedRun start(const std::string& keys, const std::string& tag,
+                   const std::vector<std::string>& extra_args = {},
+                   const std::map<std::string, std::string>& env = {}) const;
 
   std::string read_file(const std::string& name) const;
   void write_file(const std::string& name, const std::string& bytes) const;

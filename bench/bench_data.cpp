@@ -1,0 +1,78 @@
+#include "bench/bench_data.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "accounts/signiu.h"
+#include "app/fixed_text.h"
+#include "mail/msg.h"
+
+namespace bench {
+namespace {
+
+mail::msg message(std::size_t i) {
+  mail::msg m{};
+  m.setmsgid(16 + static_cast<int>(i % 30000));
+  app::set_text(m.toid, "ann@bench.org");
+  app::set_text(m.frmid, "sender" + std::to_string(i % 1000) + "@bench.org");
+  app::set_text(m.sub, "Subject number " + std::to_string(i));
+  app::set_text(m.body, "\nA line of the body.\nAnother line.");
+  std::memcpy(m.mdate, "Tue Mar 04 09:05:07 20", 22);
+  return m;
+}
+
+template <typename Record>
+void write_all(const std::filesystem::path& file, std::size_t count, Record (*make)(std::size_t)) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::vector<char> block;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto image = make(i).image();
+    block.insert(block.end(), image.begin(), image.end());
+    if (block.size() > (1 << 20) || i + 1 == count) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
+  }
+}
+
+}  // namespace
+
+void write_accounts(const std::filesystem::path& file, std::size_t count, const std::string& last) {
+  write_all<accounts::signiu>(file, count, [](std::size_t i) {
+    accounts::signiu a{};
+    app::set_text(a.fname, "First");
+    app::set_text(a.lname, "Last");
+    app::set_text(a.city, "City");
+    app::set_text(a.email, "user" + std::to_string(i) + "@bench.org");
+    app::set_text(a.pass, "secret");
+    return a;
+  });
+  // The account to sign in with stands last, so the scan reads the whole file.
+  accounts::signiu final_one{};
+  app::set_text(final_one.fname, "Last");
+  app::set_text(final_one.lname, "One");
+  app::set_text(final_one.email, last);
+  app::set_text(final_one.pass, "pw");
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  const auto image = final_one.image();
+  out.write(reinterpret_cast<const char*>(image.data()), image.size());
+}
+
+void write_mailbox(const std::filesystem::path& file, std::size_t count) {
+  write_all<mail::msg>(file, count, message);
+}
+
+void write_mbox(const std::filesystem::path& file, std::size_t count) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (std::size_t i = 0; i < count; ++i) {
+    const mail::msg m = message(i);
+    out << "From " << m.frmid << " Tue Mar  4 09:05:07 2014\n"
+        << "From: " << m.frmid << "\nTo: " << m.toid << "\nSubject: " << m.sub
+        << "\nDate: Tue, 04 Mar 2014 09:05:07 +0000\n\n" << m.body << "\n\n";
+  }
+}
+
+}  // namespace bench

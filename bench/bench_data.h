@@ -1,0 +1,19 @@
+#pragma once
+// Files for the benchmarks, written in one go from the program's own record images.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace bench {
+
+// `count` accounts and then one more, `last` with the password "pw", so that signing in as
+// `last` scans the whole file.
+void write_accounts(const std::filesystem::path& file, std::size_t count,
+                    const std::string& last = "last@bench.org");
+// `count` messages to the inbox of "ann@bench.org", ids 16, 17, ... wrapping within 16 bits.
+void write_mailbox(const std::filesystem::path& file, std::size_t count);
+// The same messages as an mbox, for a mail reader to list.
+void write_mbox(const std::filesystem::path& file, std::size_t count);
+
+}  // namespace bench

@@ -1,0 +1,22 @@
+// zjmail_benchdata KIND COUNT FILE [ADDRESS]: writes COUNT accounts (then ADDRESS, password
+// "pw"), COUNT messages of a mailbox, or the same messages as an mbox.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/bench_data.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: zjmail_benchdata accounts|mailbox|mbox COUNT FILE [ADDRESS]\n");
+    return 2;
+  }
+  const std::string kind = argv[1];
+  const std::size_t count = std::strtoull(argv[2], nullptr, 10);
+  if (kind == "accounts") bench::write_accounts(argv[3], count, argc == 5 ? argv[4] : "last@bench.org");
+  else if (kind == "mailbox") bench::write_mailbox(argv[3], count);
+  else if (kind == "mbox") bench::write_mbox(argv[3], count);
+  else return 2;
+  return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The directory-wide lock. Two programs may run at once in one directory (a shared account on
+// one machine, or a directory on a network file system), so every append, rewrite and removal
+// of a record file runs holding it, and holds it only for that file operation, never while a
+// screen waits for a key. It is a write lock (fcntl F_SETLKW) on the whole of kLockFile, a
+// file of our own that is created empty (owner only) and never written, renamed or removed:
+// the system drops the lock when its holder ends, however it ends, and network file systems
+// pass such locks on to the server, which also makes the data written under them coherent.
+//
+// Scans take no lock: a rewrite replaces a file by a rename, so a reader has the old file or
+// the new one, whole; an append only adds at the end, where readers ignore an incomplete record.
+// A rewrite reads its file again under the lock, so a record appended after a listing is kept.
+
+#include <functional>
+#include <memory>
+
+#include "files/disk.h"
+#include "files/status.h"
+
+namespace files {
+
+// The name holds a space: addresses and mailbox names are read as single words, so none of
+// them can ever name the lock file.
+inline constexpr char kLockFile[] = "zjmail lock";
+
+// Takes the lock through POSIX calls, waiting while another process holds it.
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock);
+
+// Runs `work` holding the lock taken through disk(); when the lock cannot be taken, `work`
+// does not run and the Status says why. A call made inside `work` runs at once: POSIX locks
+// belong to the whole process, so a second one would add nothing, and releasing it would
+// release the first.
+Status with_dir_lock(const std::function<Status()>& work);
+
+}  // namespace files

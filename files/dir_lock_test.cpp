@@ -1,0 +1,144 @@
+// The directory-wide lock, seen from other processes: POSIX locks do not conflict within one
+// process, so every check that the lock is held is made from a forked child.
+
+#include "files/dir_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/lock_probe.h"
+#include "files/record_fixture.h"
+
+namespace files {
+namespace {
+
+// A disk that asks, at every call that changes a file, whether the lock is held.
+class LockWatchingDisk : public PosixDisk {
+ public:
+  Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override {
+    watch("open_append");
+    return PosixDisk::open_append(name, file);
+  }
+  Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) override {
+    watch("open_write");
+    return PosixDisk::open_write(name, file);
+  }
+  Status rename(std::string_view from, std::string_view to) override {
+    watch("rename");
+    return PosixDisk::rename(from, to);
+  }
+  Status remove(std::string_view name) override {
+    watch("remove");
+    return PosixDisk::remove(name);
+  }
+
+  std::vector<std::string> unlocked_calls;
+  int calls = 0;
+
+ private:
+  void watch(const char* call) {
+    ++calls;
+    if (holder_seen_from_another_process() != ::getpid()) unlocked_calls.push_back(call);
+  }
+};
+
+class DirLockTest : public RecordFileTest {};
+
+TEST_F(DirLockTest, IsHeldForTheWorkAloneInAnOwnerOnlyFileOfItsOwn) {
+  pid_t during = -1;
+  ASSERT_TRUE(with_dir_lock([&] {
+                during = holder_seen_from_another_process();
+                return Status::success();
+              }).ok());
+  EXPECT_EQ(during, ::getpid());
+  EXPECT_EQ(holder_seen_from_another_process(), 0);
+  EXPECT_EQ(file_mode(kLockFile), 0600u);
+  EXPECT_EQ(file_bytes(kLockFile), "");
+}
+
+TEST_F(DirLockTest, EveryChangeOfARecordFileIsMadeHoldingIt) {
+  LockWatchingDisk watching;
+  DiskOverride use(watching);
+  put_file("box", "aaaaabbbbb");
+  ASSERT_TRUE(append_record("box", bytes_of("ccccc")).ok());
+  ASSERT_TRUE(drop("a").ok());
+  ASSERT_TRUE(remove_file("box").ok());
+  EXPECT_EQ(watching.calls, 4);  // open_append, open_write, rename, remove
+  EXPECT_EQ(watching.unlocked_calls, std::vector<std::string>{});
+  EXPECT_EQ(holder_seen_from_another_process(), 0);
+}
+
+// POSIX locks belong to the process: a lock taken again inside would be released with the
+// inner call, leaving the rest of the outer work unguarded.
+TEST_F(DirLockTest, ANestedCallKeepsTheOuterLock) {
+  pid_t after_inner = -1;
+  ASSERT_TRUE(with_dir_lock([&] {
+                Status inner = with_dir_lock([] { return Status::success(); });
+                after_inner = holder_seen_from_another_process();
+                return inner;
+              }).ok());
+  EXPECT_EQ(after_inner, ::getpid());
+  EXPECT_EQ(faulty_.calls(Operation::kLockDir), 1);
+}
+
+TEST_F(DirLockTest, AFileOperationWhoseLockFailsChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<Status()> operation;
+  };
+  const Case cases[] = {
+      {"append", [] { return append_record("box", bytes_of("ccccc")); }},
+      {"rewrite", [this] { return drop("a"); }},
+      {"remove", [] { return remove_file("box"); }},
+  };
+  for (const Case& c : cases) {
+    put_file("box", "aaaaabbbbb");
+    faulty_.fail_next(Operation::kLockDir, Fault::kIoError);
+    const Status status = c.operation();
+    EXPECT_FALSE(status.ok()) << c.what;
+    EXPECT_NE(status.message().find("could not lock the file \"zjmail lock\""), std::string::npos)
+        << c.what << ": " << status.message();
+    EXPECT_EQ(file_bytes("box"), "aaaaabbbbb") << c.what;
+    EXPECT_FALSE(file_exists("tmp")) << c.what;
+  }
+}
+
+// Read, add one, write back: without mutual exclusion two processes read the same count and
+// one increment is lost.
+TEST_F(DirLockTest, ProcessesCountingInOneFileLoseNoIncrement) {
+  constexpr int kProcesses = 4;
+  constexpr int kIncrements = 300;
+  put_file("count", "0");
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (int i = 0; i < kIncrements; ++i) {
+        Status done = with_dir_lock([] {
+          int count = 0;
+          std::ifstream("count") >> count;
+          std::ofstream("count", std::ios::trunc) << count + 1;
+          return Status::success();
+        });
+        if (!done.ok()) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(file_bytes("count"), std::to_string(kProcesses * kIncrements));
+}
+
+}  // namespace
+}  // namespace files

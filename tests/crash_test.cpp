@@ -1,0 +1,188 @@
+// The real program killed at every point of its file work (ZJMAIL_CRASH_AT, files/crash_disk.h)
+// in a run that registers an account, sends two messages, removes the sender's account and
+// deletes a message. After
+// each kill every file holds whole records, every message and account that the screen reported
+// is there exactly once, and a next run works whatever temporary file the kill left behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "tests/mail_script.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::script;
+using Counts = std::map<std::string, int>;
+namespace fs = std::filesystem;
+
+const std::string kCrashRun = std::string(kSplash) + registration("Dan", "dan@x.org") +
+                              sign_in("ann@x.org") + send("bob@x.org", "First") +
+                              send("bob@x.org", "Second") + remove_account() +
+                              sign_in("bob@x.org") + delete_from_inbox(16) + kLogOut + kExit;
+const std::string kNextRun = std::string(kSplash) + sign_in("bob@x.org") + delete_from_inbox(17) +
+                             send("bob@x.org", "After") + kLogOut + sign_in("cat@x.org") +
+                             remove_account() + kExit;
+
+// What the killed run had reported when it died, from its trace.
+struct Reports {
+  explicit Reports(const ProgramRun& run)
+      : registered(times_drawn(run, "Welcome To Mail Server ") > 0),  // the sign-in form came
+        sent(times_drawn(run, kSentReport)),
+        removal_begun(times_drawn(run, "Are You Want To Sure Delete Your Account[Y/N] :") > 0),
+        removed(times_drawn(run, kRemovedReport) > 0),
+        delete_begun(times_written(run, "Enter Msg Id For Delete Message::") > 0),
+        deleted(times_written(run, kDeletedReport) > 0) {}
+  bool registered;
+  int sent;
+  bool removal_begun, removed, delete_begun, deleted;
+};
+
+int count_of(const Counts& counts, const std::string& key) {
+  const auto at = counts.find(key);
+  return at == counts.end() ? 0 : at->second;
+}
+
+class Crash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(folder
+                  .run(kSplash + registration("Ann", "ann@x.org") +
+                       registration("Bob", "bob@x.org") + registration("Cat", "cat@x.org") + kExit)
+                  .status,
+              1);
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      before_[entry.path().filename().string()] =
+          folder.read_file(entry.path().filename().string());
+    welcome_ = subject_counts(before_["sbob@x.org"]).begin()->first;
+  }
+
+  void restore() {
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove(entry.path());
+    for (const auto& [name, bytes] : before_) folder.write_file(name, bytes);
+  }
+
+  // Whole records only, but for the half record a kill midway through a write leaves.
+  void expect_whole(const std::string& name, std::size_t record_bytes) {
+    const std::size_t tail = folder.read_file(name).size() % record_bytes;
+    const bool torn_here = point_.ends_with("midway write " + name);
+    EXPECT_TRUE(tail == 0 || (torn_here && tail == record_bytes / 2)) << point_ << name;
+  }
+
+  void check_files_after_kill(const Reports& reported) {
+    expect_whole("zjmail.txt", 107);
+    for (const char* box :
+         {"sann@x.org", "sbob@x.org", "scat@x.org", "sdan@x.org", "ann@x.org", "bob@x.org"})
+      expect_whole(box, 389);
+    check_accounts_after_kill(reported);
+    check_mail_after_kill(reported);
+  }
+
+  void check_accounts_after_kill(const Reports& reported) {
+    const Counts accounts = address_counts(folder.read_file("zjmail.txt"));
+    EXPECT_EQ(count_of(accounts, "bob@x.org"), 1) << point_;
+    EXPECT_EQ(count_of(accounts, "cat@x.org"), 1) << point_;
+    expect_between(count_of(accounts, "ann@x.org"), reported.removal_begun ? 0 : 1,
+                   reported.removed ? 0 : 1, "ann's account");
+    expect_between(count_of(accounts, "dan@x.org"), reported.registered, 1, "dan's account");
+    if (reported.registered) {
+      EXPECT_EQ(folder.read_file("sdan@x.org").size() / 389, 1u) << point_ << " dan's welcome";
+    }
+    EXPECT_EQ(accounts.size(),
+              2u + count_of(accounts, "ann@x.org") + count_of(accounts, "dan@x.org"))
+        << point_;
+    if (reported.removed) {
+      EXPECT_FALSE(folder.exists("ann@x.org")) << point_;
+      EXPECT_FALSE(folder.exists("sann@x.org")) << point_;
+    }
+  }
+
+  void check_mail_after_kill(const Reports& reported) {
+    const Counts inbox = subject_counts(folder.read_file("sbob@x.org"));
+    EXPECT_EQ(count_of(inbox, welcome_), 1) << point_;
+    expect_between(count_of(inbox, "First"), reported.sent >= 1 && !reported.delete_begun,
+                   reported.deleted ? 0 : 1, "First in the inbox");
+    expect_between(count_of(inbox, "Second"), reported.sent >= 2, 1, "Second in the inbox");
+    EXPECT_EQ(inbox.size(), 1u + count_of(inbox, "First") + count_of(inbox, "Second")) << point_;
+    const Counts sent = subject_counts(folder.read_file("ann@x.org"));
+    expect_between(count_of(sent, "First"), reported.sent >= 2 && !reported.removal_begun, 1,
+                   "First in the sent mail");
+    expect_between(count_of(sent, "Second"), 0, 1, "Second in the sent mail");
+    EXPECT_EQ(folder.read_file("scat@x.org"), before_["scat@x.org"]) << point_;
+  }
+
+  // A normal run after the kill lists, deletes (through Tempzj), sends, and removes an account
+  // (through remacc.txt); whatever the kill left in those files must not come back as records.
+  void check_next_run() {
+    Counts inbox = subject_counts(folder.read_file("sbob@x.org"));
+    Counts accounts = address_counts(folder.read_file("zjmail.txt"));
+    const ProgramRun next = folder.run(kNextRun);
+    ASSERT_EQ(next.status, 1) << point_ << next.error_output;
+    EXPECT_EQ(times_written(next, "Second"), count_of(inbox, "Second")) << point_ << " listing";
+    EXPECT_EQ(times_written(next, kDeletedReport), 1) << point_;
+    EXPECT_EQ(times_drawn(next, kSentReport), 1) << point_;
+    EXPECT_EQ(times_drawn(next, kRemovedReport), 1) << point_;
+    inbox.erase("Second");
+    ++inbox["After"];
+    accounts.erase("cat@x.org");
+    EXPECT_EQ(folder.read_file("sbob@x.org").size() % 389, 0u) << point_;
+    EXPECT_EQ(subject_counts(folder.read_file("sbob@x.org")), inbox) << point_;
+    EXPECT_EQ(folder.read_file("zjmail.txt").size() % 107, 0u) << point_;
+    EXPECT_EQ(address_counts(folder.read_file("zjmail.txt")), accounts) << point_;
+    EXPECT_FALSE(folder.exists("scat@x.org")) << point_;
+    EXPECT_FALSE(folder.exists("Tempzj")) << point_;
+    EXPECT_FALSE(folder.exists("remacc.txt")) << point_;
+  }
+
+  void expect_between(int found, int least, int most, const char* what) {
+    EXPECT_TRUE(found >= least && found <= most)
+        << point_ << what << ": " << found << " times, expected " << least << " to " << most;
+  }
+
+  ProgramFolder folder;
+  std::map<std::string, std::string> before_;
+  std::string welcome_;
+  std::string point_;  // the hook's line naming where the run was killed
+};
+
+TEST_F(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
+  std::set<std::string> points;
+  long tried = 0;
+  for (long n = 1; n < 5000 && !HasFailure(); ++n) {
+    restore();
+    const ProgramRun run = folder.run(kCrashRun, {}, {{"ZJMAIL_CRASH_AT", std::to_string(n)}});
+    if (run.status == 1) break;  // the run went through: every point has been tried
+    ASSERT_EQ(run.status, 128 + 9) << "point " << n << ": " << run.error_output;
+    point_ = run.error_output.substr(0, run.error_output.find('\n'));
+    points.insert(point_.substr(point_.find(": ", 8) + 2));
+    tried = n;
+    check_files_after_kill(Reports(run));
+    check_next_run();
+  }
+  std::cout << "crash test: killed the program at each of " << tried
+            << " points of a registration, a send, a removal and a delete; after every one the "
+               "files held whole"
+            << " records (and half a record only where a write was cut), and the next run worked\n";
+  RecordProperty("crash_points", static_cast<int>(tried));
+  for (const char* step :
+       {"midway write sbob@x.org", "after write ann@x.org", "midway write remacc.txt",
+        "before rename remacc.txt zjmail.txt", "after rename remacc.txt zjmail.txt",
+        "before remove sann@x.org", "midway write Tempzj", "before rename Tempzj sbob@x.org",
+        "after sync_dir .", "after unlock zjmail lock"})
+    EXPECT_TRUE(points.contains(step)) << "never killed at " << step;
+}
+
+// A hook that would never strike must not let a test pass for want of a crash.
+TEST(CrashHook, RefusesAPointThatIsNotAWholeNumberFromOne) {
+  ProgramFolder folder;
+  for (const char* point : {"0", "-3", "seven", "5x"}) {
+    const ProgramRun run = folder.run("", {}, {{"ZJMAIL_CRASH_AT", point}});
+    EXPECT_EQ(run.status, 2) << point;
+    EXPECT_NE(run.error_output.find("ZJMAIL_CRASH_AT"), std::string::npos) << point;
+  }
+}
+
+}  // namespace

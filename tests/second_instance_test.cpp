@@ -1,0 +1,156 @@
+// Several programs at once in one folder, round after round: senders filling one inbox while
+// two others delete from it, registrations while another program removes an account. Every
+// message and account whose adding was reported, and that was not taken away, is there exactly
+// once, and every file holds whole records.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/mail_script.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::script;
+using Counts = std::map<std::string, int>;
+
+constexpr int kRounds = 20;
+
+// What differs between the counts expected and those found, or "" when they agree.
+std::string differences(const Counts& expected, const Counts& found) {
+  std::string told;
+  for (const auto& [key, times] : expected) {
+    const auto at = found.find(key);
+    const int seen = at == found.end() ? 0 : at->second;
+    if (seen != times) told += " " + key + " x" + std::to_string(seen);
+  }
+  for (const auto& [key, times] : found)
+    if (!expected.contains(key)) told += " " + key + " (not expected) x" + std::to_string(times);
+  return told;
+}
+
+class SecondInstance : public ::testing::Test {
+ protected:
+  // Starts every script at once in the folder, waits for them all, and checks each ended well.
+  std::vector<ProgramRun> run_together(const std::vector<std::string>& scripts) {
+    std::vector<StartedRun> started;
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+      started.push_back(folder.start(kSplash + scripts[i] + kExit, "-" + std::to_string(i)));
+    std::vector<ProgramRun> runs;
+    for (auto& run : started) runs.push_back(run.wait());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      EXPECT_EQ(runs[i].status, 1) << "program " << i << ": " << runs[i].error_output;
+    return runs;
+  }
+
+  std::string whole_file(const std::string& name, std::size_t record_bytes) {
+    const std::string bytes = folder.read_file(name);
+    EXPECT_EQ(bytes.size() % record_bytes, 0u) << name << " holds part of a record";
+    return bytes;
+  }
+
+  void append_to(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder.path() / name, std::ios::binary | std::ios::app) << bytes;
+  }
+
+  ProgramFolder folder;
+};
+
+TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
+  constexpr int kSenders = 3, kMessages = 5, kDeleters = 2, kDeletes = 3;
+  std::string users = registration("Box", "box@x.org");
+  for (int s = 0; s < kSenders; ++s) users += registration("S", "s" + std::to_string(s) + "@x.org");
+  ASSERT_EQ(folder.run(kSplash + users + kExit).status, 1);
+  const std::string accounts = folder.read_file("zjmail.txt");
+  Counts inbox = subject_counts(folder.read_file("sbox@x.org"));  // the welcome message
+  std::vector<Counts> sent(kSenders);
+
+  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    const std::string r = "r" + std::to_string(round);
+    std::vector<std::string> scripts;
+    for (int s = 0; s < kSenders; ++s) {
+      std::string keys = sign_in("s" + std::to_string(s) + "@x.org");
+      for (int m = 0; m < kMessages; ++m)
+        keys += send("box@x.org", r + "s" + std::to_string(s) + "m" + std::to_string(m));
+      scripts.push_back(keys + kLogOut);
+    }
+    // The deleters take away messages put in before the round, under ids no sender uses.
+    for (int d = 0; d < kDeleters; ++d) {
+      std::string keys = sign_in("box@x.org");
+      for (int k = 0; k < kDeletes; ++k) {
+        const int id = 900 + d * kDeletes + k;
+        append_to("sbox@x.org",
+                  message_image(id, "box@x.org", "x", r + "gone" + std::to_string(id), ""));
+        keys += delete_from_inbox(id);
+      }
+      scripts.push_back(keys + kLogOut);
+    }
+    const auto runs = run_together(scripts);
+
+    for (int s = 0; s < kSenders; ++s) {
+      const int reported = times_drawn(runs[s], kSentReport);
+      EXPECT_EQ(reported, kMessages) << r << " sender " << s << " reported fewer sent";
+      for (int m = 0; m < reported; ++m) {
+        const std::string subject = r + "s" + std::to_string(s) + "m" + std::to_string(m);
+        ++inbox[subject];
+        ++sent[s][subject];
+      }
+    }
+    for (int d = 0; d < kDeleters; ++d)
+      EXPECT_EQ(times_written(runs[kSenders + d], kDeletedReport), kDeletes)
+          << r << " deleter " << d;
+    EXPECT_EQ(differences(inbox, subject_counts(whole_file("sbox@x.org", 389))), "") << r;
+    for (int s = 0; s < kSenders; ++s) {
+      const std::string name = "s" + std::to_string(s) + "@x.org";
+      EXPECT_EQ(differences(sent[s], subject_counts(whole_file(name, 389))), "")
+          << r << " " << name;
+    }
+    EXPECT_EQ(folder.read_file("zjmail.txt"), accounts) << r;
+    EXPECT_FALSE(folder.exists("Tempzj")) << r;
+  }
+}
+
+TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
+  constexpr int kRegistrars = 3, kEach = 2;
+  std::string users;
+  Counts accounts;
+  for (int round = 0; round < kRounds; ++round) {
+    users += registration("Gone", "gone" + std::to_string(round) + "@x.org");
+    ++accounts["gone" + std::to_string(round) + "@x.org"];
+  }
+  ASSERT_EQ(folder.run(kSplash + users + kExit).status, 1);
+
+  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    const std::string r = "r" + std::to_string(round);
+    std::vector<std::string> scripts, added;
+    for (int p = 0; p < kRegistrars; ++p) {
+      std::string keys;
+      for (int k = 0; k < kEach; ++k) {
+        added.push_back(r + "p" + std::to_string(p) + "k" + std::to_string(k) + "@x.org");
+        keys += registration("New", added.back());
+      }
+      scripts.push_back(keys);
+    }
+    const std::string gone = "gone" + std::to_string(round) + "@x.org";
+    scripts.push_back(sign_in(gone) + remove_account());
+    const auto runs = run_together(scripts);
+
+    // A registration says nothing when it succeeds; a failed one says so.
+    for (int p = 0; p < kRegistrars; ++p)
+      EXPECT_EQ(times_written(runs[p], "Registration Failed"), 0) << r << " registrar " << p;
+    for (const auto& address : added) ++accounts[address];
+    EXPECT_EQ(times_drawn(runs.back(), kRemovedReport), 1) << r;
+    accounts.erase(gone);
+    EXPECT_EQ(differences(accounts, address_counts(whole_file("zjmail.txt", 107))), "") << r;
+    for (const auto& address : added)
+      EXPECT_EQ(whole_file("s" + address, 389).size(), 389u) << r << " welcome of " << address;
+    EXPECT_FALSE(folder.exists("s" + gone)) << r;
+    EXPECT_FALSE(folder.exists("remacc.txt")) << r;
+  }
+}
+
+}  // namespace

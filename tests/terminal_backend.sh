@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Drives the terminal backend in a real terminal (a tmux pane) through terminal_probe: what it
+# shows, the keys it hands in, the notice for a small terminal, and the terminal given back
+# unchanged on every way out. Arguments: the zjmail binary (terminal_probe is beside it).
+set -uo pipefail
+
+probe="$(dirname "$1")/terminal_probe"
+unset TMUX  # a server of its own, even when run from inside tmux
+socket="zjterminal-test-$$"
+work=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pane() { tmux -L "$socket" capture-pane -p -t probe; }
+
+# Waits up to 5 s for the pane to show `text`.
+wait_for() {
+  for _ in $(seq 50); do
+    pane | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never showed \"$1\""; pane; return 1
+}
+
+# Runs the probe in a fresh 80x30 pane, keeping the terminal's modes from before and after.
+start() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "$work/before" "$work/after"
+  tmux -L "$socket" new-session -d -x 80 -y 30 -s probe \
+    "stty -g > $work/before; TERM=xterm-256color $probe run; echo \"rc=\$?\"; stty -g > $work/after; sleep 60"
+  wait_for "Loading Please Wait"
+}
+
+probe_pid() { pgrep -P "$(tmux -L "$socket" display -p -t probe '#{pane_pid}')"; }
+keys() { tmux -L "$socket" send-keys -t probe "$@"; }
+
+# The probe has ended with status $2 (its last line before that $3, if given) and the terminal
+# is back as it was: the same modes, and the shell's screen instead of the program's.
+expect_end() {
+  local name=$1 status=$2 line=${3:-}
+  wait_for "rc=$status" || return 0
+  [[ -z "$line" ]] || pane | grep -qF -- "$line" || fail "$name: no \"$line\""
+  for _ in $(seq 50); do [[ -s "$work/after" ]] && break; sleep 0.1; done
+  cmp -s "$work/before" "$work/after" || fail "$name: terminal modes not restored"
+  ! pane | grep -qF "Loading Please Wait" || fail "$name: the program's screen is still up"
+}
+
+# What it shows: the sign-in screen centred, frames as box-drawing characters.
+start
+pane | grep -qF "Loading Please Wait ...." || fail "layout: no wait line"
+pane | grep -qF "Invalid User Id And Password. ───────────┐" || fail "layout: no frame"
+
+# Keys: Enter, Backspace, Tab, Escape, an accent in code page 437, an arrow (no code), and keys
+# typed during a delay, kept for the reads after it.
+keys Enter BSpace Tab Escape
+sleep 0.2
+keys -l 'é'
+keys Up C-j d
+sleep 0.2
+keys -l abc
+keys q
+expect_end "keys" 0 "keys: 13 8 9 27 130 13 100 97 98 99 113"
+
+# Too small: a notice, then the screen again once enlarged.
+start
+tmux -L "$socket" resize-window -t probe -x 60 -y 20
+wait_for "is 60x20. Please enlarge it."
+tmux -L "$socket" resize-window -t probe -x 80 -y 30
+wait_for "Loading Please Wait"
+keys q
+expect_end "resize" 0
+
+# Signals end the wait with 128 + the signal's number; Ctrl+C is SIGINT.
+for sig in TERM HUP; do
+  start
+  kill -s "$sig" "$(probe_pid)"
+  expect_end "SIG$sig" $((128 + $(kill -l "$sig"))) "exit $((128 + $(kill -l "$sig")))"
+done
+start
+keys C-c
+expect_end "Ctrl+C" 130 "exit 130"
+start
+keys d
+kill -s TERM "$(probe_pid)"
+expect_end "SIGTERM in a delay" 143 "exit 143"
+
+# std::exit, which skips the destructors, and an exception nobody catches.
+start
+keys e
+expect_end "std::exit" 1
+start
+keys x
+expect_end "uncaught exception" 134
+
+# Not a terminal: a one-line reason.
+if out=$("$probe" run < /dev/null 2>&1); then fail "ran without a terminal"; fi
+[[ "$out" == "terminal_probe: standard input and output are not a terminal" ]] ||
+  fail "no terminal: \"$out\""
+
+[[ $failures -eq 0 ]] && echo "terminal backend: all checks passed"
+exit $((failures > 0))
