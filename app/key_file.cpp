@@ -16,8 +16,9 @@ KeyFile read_all(std::istream& in, const std::string& source) {
     in.read(chunk.data(), chunk.size());
     out.keys.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
     if (out.keys.size() > kMaxKeyFileBytes)
-      return {{}, source + " holds more than " + std::to_string(kMaxKeyFileBytes >> 20) +
-                      " MiB of keys"};
+      return {
+          {},
+          source + " holds more than " + std::to_string(kMaxKeyFileBytes >> 20) + " MiB of keys"};
   }
   if (in.bad()) return {{}, "cannot read " + source};
   return out;

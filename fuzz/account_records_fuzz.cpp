@@ -1,7 +1,7 @@
 // Account files written elsewhere: any bytes, any length, fields without terminators. Readers
 // see whole records only, each field ending inside its width; the user list, the sign-in, a
 // message to oneself and the removal run to their end on them; and the removal leaves exactly
-// the other accounts' records, whole, and no mailbox of the removed account.
+// the other accounts' records, whole, the lock file, and no mailbox of the removed account.
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "accounts/signiu.h"
 #include "accounts/user_list.h"
 #include "app/globals.h"
+#include "files/dir_lock.h"
 #include "files/scratch_dir.h"
 #include "fuzz/fuzz_support.h"
 #include "mail/listing.h"
@@ -87,9 +88,11 @@ bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
   require(files::file_bytes(accounts::kAccountFile) == kept_records(bytes, app::g.delemail),
           "the removal did not keep exactly the other accounts");
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    require(entry.path().filename() == accounts::kAccountFile,
-            "the mailbox " + entry.path().filename().string() + " outlived its account");
+    const std::string name = entry.path().filename().string();
+    require(name == accounts::kAccountFile || name == files::kLockFile,
+            "the mailbox " + name + " outlived its account");
   }
+  require(files::file_exists(files::kLockFile), "the removal removed the lock file");
   return true;
 }
 

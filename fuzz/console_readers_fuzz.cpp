@@ -42,7 +42,8 @@ void word() {
     return;
   }
   require(!text.empty(), "an empty word");
-  for (const char c : text) require(!std::isspace(static_cast<unsigned char>(c)), "a blank in a word");
+  for (const char c : text)
+    require(!std::isspace(static_cast<unsigned char>(c)), "a blank in a word");
 }
 
 void fresh_line() {
@@ -80,13 +81,20 @@ void address() {
 
 void run_reader(std::uint8_t number) {
   switch (number % 8) {
-    case 0: return choice();
-    case 1: return word();
-    case 2: return fresh_line();
-    case 3: return password();
-    case 4: return name(20);
-    case 5: return name(1);
-    case 6: return address();
+    case 0:
+      return choice();
+    case 1:
+      return word();
+    case 2:
+      return fresh_line();
+    case 3:
+      return password();
+    case 4:
+      return name(20);
+    case 5:
+      return name(1);
+    case 6:
+      return address();
     default: {
       const int key = screen::getch();
       require(key >= 0 && key <= 0xFF && key != '\n', "a key outside a byte");

@@ -9,6 +9,7 @@
 #include "accounts/signiu.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "files/dir_lock.h"
 #include "mail/mailbox.h"
 #include "mail/msg.h"
 #include "screen/graphics.h"
@@ -91,18 +92,22 @@ void require_whole_records() {
     require(name != accounts::kAccountTemp && name != mail::kMailboxTemp,
             "the temporary file " + name + " was left behind");
     if (!entry.is_regular_file()) continue;
+    if (name == files::kLockFile) {
+      require(entry.file_size() == 0, "the lock file was written to");
+      continue;
+    }
     const std::size_t record =
         name == accounts::kAccountFile ? accounts::signiu::kImageSize : mail::msg::kImageSize;
-    require(entry.file_size() % record == 0,
-            name + " holds " + std::to_string(entry.file_size()) + " bytes, not whole " +
-                std::to_string(record) + "-byte records");
+    require(entry.file_size() % record == 0, name + " holds " + std::to_string(entry.file_size()) +
+                                                 " bytes, not whole " + std::to_string(record) +
+                                                 "-byte records");
   }
 }
 
 std::string terminated_text(const char* field, std::size_t width, const std::string& what) {
   const std::size_t length = strnlen(field, width);
-  require(length < width, what + " has no terminator inside its " + std::to_string(width) +
-                              " bytes");
+  require(length < width,
+          what + " has no terminator inside its " + std::to_string(width) + " bytes");
   return std::string(field, length);
 }
 

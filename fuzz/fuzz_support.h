@@ -28,7 +28,8 @@ void reset_state();
 void run_with_keys(std::string keys, const std::function<void()>& screens);
 
 // Every file of the current directory holds whole records: accounts (107 bytes) in the account
-// file, messages (389 bytes) in every other, and no temporary file of a rewrite is left.
+// file, messages (389 bytes) in every other but the lock file, which stays empty; and no
+// temporary file of a rewrite is left.
 void require_whole_records();
 
 // The text of a field that must end inside its width, checked to do so.

@@ -46,8 +46,7 @@ std::vector<std::string> read_and_check(const std::string& mailbox) {
   std::vector<std::string> images;
   mail::scan_messages(mailbox, [&](const msg& m) {
     const msg again = msg::from_image(m.image());
-    require(texts_of(again) == texts_of(m) && again.msgid == m.msgid,
-            "a message image round trip");
+    require(texts_of(again) == texts_of(m) && again.msgid == m.msgid, "a message image round trip");
     const auto image = m.image();
     images.emplace_back(image.begin(), image.end());
     return files::ScanStep::kContinue;

@@ -1,6 +1,7 @@
 #include "mail/mailbox.h"
 
 #include "accounts/account_file.h"
+#include "files/dir_lock.h"
 #include "files/names.h"
 
 namespace mail {
@@ -12,12 +13,14 @@ files::Status refused(std::string_view mailbox) {
 }
 
 // An address from an account file written elsewhere may name one of the program's own files:
-// mail appended to the account file would break its records, and a rewrite through a
-// temporary file would replace the mailbox. Such a name is no mailbox's, in any letter case.
+// mail appended to the account file would break its records, a rewrite through a temporary
+// file would replace the mailbox, and removing a mailbox that is the lock file would let two
+// programs hold the lock at once. Such a name is no mailbox's, in any letter case.
 std::optional<std::string> mailbox_file(std::string_view mailbox) {
   auto name = files::address_file_name(mailbox);
   if (!name) return std::nullopt;
-  for (const char* own : {accounts::kAccountFile, accounts::kAccountTemp, kMailboxTemp}) {
+  for (const char* own :
+       {accounts::kAccountFile, accounts::kAccountTemp, kMailboxTemp, files::kLockFile}) {
     if (*name == *files::address_file_name(own)) return std::nullopt;
   }
   return name;

@@ -148,11 +148,12 @@ TEST_F(MailboxTest, RefusedMailboxes) {
 // used as a mailbox, so mail never lands among the accounts nor in a rewrite's temporary file.
 TEST_F(MailboxTest, TheProgramsOwnFilesAreNoMailboxes) {
   const std::string own_bytes(107, 'a');
-  for (const char* name : {"zjmail.txt", "ZJmail.TXT", "remacc.txt", "Tempzj", "tempzj"}) {
+  for (const char* name : {"zjmail.txt", "ZJmail.TXT", "remacc.txt", "Tempzj", "tempzj",
+                           "zjmail lock", "ZJMAIL Lock"}) {
     files::put_file(name, own_bytes);
-    EXPECT_EQ(append_message(name, message(16)).message(),
-              "could not use the mailbox " + std::string(name) +
-                  ": no mailbox file can have that name");
+    EXPECT_EQ(
+        append_message(name, message(16)).message(),
+        "could not use the mailbox " + std::string(name) + ": no mailbox file can have that name");
     EXPECT_FALSE(scan_messages(name, [](const msg&) { return files::ScanStep::kContinue; }))
         << name;
     EXPECT_FALSE(delete_messages(name, 16).ok()) << name;

@@ -24,22 +24,21 @@ bool drew(const ProgramRun& run, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// The folder's files, the test's own (named with a leading dot) left out.
+// The folder's files in name order, the test's own (named with a leading dot) left out.
 std::vector<std::string> files_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name[0] != '.') names.push_back(name);
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST(HostileAccounts, AnAddressNamingAProgramFileOrNoFileGetsNoMailboxOfThatName) {
   const Case cases[] = {
-      {"zjmail.txt", "No Copy Kept In Sent Mail."},
-      {"ZJMAIL.TXT", "No Copy Kept In Sent Mail."},
-      {"remacc.txt", "No Copy Kept In Sent Mail."},
-      {"..", "Message Could Not Be Sent."},
+      {"zjmail.txt", "No Copy Kept In Sent Mail."}, {"ZJMAIL.TXT", "No Copy Kept In Sent Mail."},
+      {"remacc.txt", "No Copy Kept In Sent Mail."}, {"..", "Message Could Not Be Sent."},
       {".", "Message Could Not Be Sent."},
   };
   const std::string other = account_image("Ann", "Lee", "ann@x.org", "pw2");
@@ -53,7 +52,8 @@ TEST(HostileAccounts, AnAddressNamingAProgramFileOrNoFileGetsNoMailboxOfThatName
     EXPECT_TRUE(drew(run, c.notice)) << c.address;
     EXPECT_TRUE(drew(run, "Your Acccount Have Been Deleted.")) << c.address;
     EXPECT_EQ(folder.read_file("zjmail.txt"), other) << c.address;
-    EXPECT_EQ(files_in(folder.path()), std::vector<std::string>{"zjmail.txt"}) << c.address;
+    EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"zjmail lock", "zjmail.txt"}))
+        << c.address;
   }
 }
 
