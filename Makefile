@@ -6,8 +6,10 @@ JOBS ?= $(shell nproc)
 # Seconds each fuzz target runs after its corpus: briefly in `make test`, longer in `make fuzz`.
 TEST_FUZZ_SECONDS ?= 5
 FUZZ_SECONDS ?= 300
-# A ctest -E pattern of tests left out of the sanitized run; empty runs them all.
-ASAN_EXCLUDE ?=
+# Tests (a ctest -R pattern) that run under the sanitizers without the leak check: the window's
+# video driver leaves an allocation of libdbus behind, and LeakSanitizer itself crashes when it
+# stops the driver's threads.
+ASAN_NO_LEAK_CHECK ?= ^Window(Backend|Session)
 
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
@@ -37,8 +39,9 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory asan-build
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
-	  $(if $(ASAN_EXCLUDE),-E '$(ASAN_EXCLUDE)')
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '$(ASAN_NO_LEAK_CHECK)'
+	@ASAN_OPTIONS=$(ASAN_OPTIONS):detect_leaks=0 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)'
 	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS)
 
 fuzz: asan-build
