@@ -14,6 +14,7 @@
 #include "accounts/signiu.h"
 #include "accounts/user_list.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "files/dir_lock.h"
 #include "files/scratch_dir.h"
 #include "fuzz/fuzz_support.h"
@@ -75,7 +76,9 @@ std::string kept_records(const std::string& bytes, const char* address) {
 // False when the first record signs in as the administrator, who has no account to remove.
 bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
   fuzzing::run_with_keys("5\n", [&] { accounts::login(first.email, first.pass); });
-  if (app::g.ufname[0] == '\0') return false;
+  if (std::strcmp(first.email, "admin") == 0 && app::settings().admin_password == first.pass)
+    return false;
+  require(app::g.ufname[0] != '\0', "the first account could not sign in with its password");
   const std::string address = app::g.ufname;
   if (typeable(address)) {
     fuzzing::run_with_keys(address + "\nHello\nOne line#\nk", [] { app::g.m.compose_mail(); });
