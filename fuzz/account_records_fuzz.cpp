@@ -78,7 +78,8 @@ bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
   fuzzing::run_with_keys("5\n", [&] { accounts::login(first.email, first.pass); });
   if (std::strcmp(first.email, "admin") == 0 && app::settings().admin_password == first.pass)
     return false;
-  require(app::g.ufname[0] != '\0', "the first account could not sign in with its password");
+  // A sign-in names the user, "first last"; the address may be empty.
+  require(app::g.nm1[0] != '\0', "the first account could not sign in with its password");
   const std::string address = app::g.ufname;
   if (typeable(address)) {
     fuzzing::run_with_keys(address + "\nHello\nOne line#\nk", [] { app::g.m.compose_mail(); });
