@@ -42,7 +42,8 @@ test: build
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '$(ASAN_NO_LEAK_CHECK)'
 	@ASAN_OPTIONS=$(ASAN_OPTIONS):detect_leaks=0 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)'
-	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS)
+	@rm -rf $(ASAN_BUILD)/fuzz-work-test  # a brief run starts from the corpus alone
+	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
