@@ -10,6 +10,9 @@ FUZZ_SECONDS ?= 300
 # video driver leaves an allocation of libdbus behind, and LeakSanitizer itself crashes when it
 # stops the driver's threads.
 ASAN_NO_LEAK_CHECK ?= ^Window(Backend|Session)
+# Tests left out of the sanitized run (a ctest -E pattern); none by default. The slowest there
+# is ^Crash\. (a minute: the program killed at each point of its file work).
+ASAN_EXCLUDE ?=
 
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
@@ -39,9 +42,11 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory asan-build
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '$(ASAN_NO_LEAK_CHECK)'
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
+	  -E '$(ASAN_NO_LEAK_CHECK)$(if $(ASAN_EXCLUDE),|$(ASAN_EXCLUDE))'
 	@ASAN_OPTIONS=$(ASAN_OPTIONS):detect_leaks=0 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)'
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)' \
+	  $(if $(ASAN_EXCLUDE),-E '$(ASAN_EXCLUDE)')
 	@rm -rf $(ASAN_BUILD)/fuzz-work-test  # a brief run starts from the corpus alone
 	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
 
