@@ -39,7 +39,7 @@ files::Status delete_messages(std::string_view mailbox, int id) {
   auto name = files::address_file_name(mailbox);
   if (!name) return refused(mailbox);
   return files::rewrite_records(*name, kMailboxTemp, msg::kImageSize,
-                                [&](auto image) { return decode(image).retimsgid() != id; });
+                                [&](auto image) { return msg::id_in(image.template first<msg::kImageSize>()) != id; });
 }
 
 files::Status remove_mailbox(std::string_view mailbox) {
