@@ -18,6 +18,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual void present(const Scene& scene) = 0;
+  // False for a backend that shows nothing, so no frame is put together for it.
+  virtual bool shows_frames() const { return true; }
   // Blocks until a key is pressed and returns its code page 437 code: Enter 13,
   // Backspace 8, Tab 9, Escape 27. Throws ExitRequest when no key can come.
   virtual int read_key() = 0;

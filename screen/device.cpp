@@ -176,6 +176,7 @@ const Framebuffer& Device::picture() {
 }
 
 void Device::show() {
+  if (!backend_.shows_frames()) return;
   backend_.present(Scene{open_, picture(), console_.cells(), drawing_});
 }
 
@@ -183,7 +184,7 @@ void Device::snapshot() {
   if (!options_.snapshot_dir) return;
   char name[16];
   std::snprintf(name, sizeof name, "%05d.png", ++snapshots_taken_);
-  const auto status = write_png((*options_.snapshot_dir / name).string(), picture_);
+  const auto status = write_png((*options_.snapshot_dir / name).string(), picture());
   if (!status.ok()) std::fprintf(stderr, "zjmail: %s\n", status.message().c_str());
 }
 

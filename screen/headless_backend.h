@@ -16,6 +16,7 @@ class HeadlessBackend : public Backend {
   explicit HeadlessBackend(std::string keys);
 
   void present(const Scene&) override {}
+  bool shows_frames() const override { return false; }
   // Throws ExitRequest{3, "zjmail: no more keys"} once the script is used up.
   int read_key() override;
   void delay(int ms) override { virtual_ms_ += ms; }
