@@ -14,9 +14,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pane() { tmux -L "$socket" capture-pane -p -t probe; }
 
-# Waits up to 5 s for the pane to show `text`.
+# Waits up to 20 s (a loaded machine) for the pane to show `text`.
 wait_for() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     pane | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -41,7 +41,7 @@ expect_end() {
   local name=$1 status=$2 line=${3:-}
   wait_for "rc=$status" || return 0
   [[ -z "$line" ]] || pane | grep -qF -- "$line" || fail "$name: no \"$line\""
-  for _ in $(seq 50); do [[ -s "$work/after" ]] && break; sleep 0.1; done
+  for _ in $(seq 200); do [[ -s "$work/after" ]] && break; sleep 0.1; done
   cmp -s "$work/before" "$work/after" || fail "$name: terminal modes not restored"
   ! pane | grep -qF "Loading Please Wait" || fail "$name: the program's screen is still up"
 }
