@@ -105,7 +105,7 @@ check_screen start-menu "Enter Your Choice [1 to 4]:"
 
 # The checker must notice a text that is missing from the pane.
 sed 's/2. Registration/2. Registratio /' "$work/start-menu.txt" > "$work/broken.txt"
-if "$expect" "$work/trace.jsonl" "$work/broken.txt" > /dev/null; then
+if "$expect" "$work/start-menu.trace" "$work/broken.txt" > /dev/null; then
   fail "terminal_expect accepted a capture with a text changed"
 fi
 
