@@ -14,7 +14,9 @@ expect="$(dirname "$zjmail")/terminal_expect"
 unset TMUX  # a server of its own, even when run from inside tmux
 socket="zjsession-test-$$"
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# The server leaves its socket file behind.
+trap 'tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"' EXIT
 failures=0
 sent=0  # keys sent to the program since it started
 kept="start-menu sign-in home-menu compose inbox"
