@@ -14,9 +14,10 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The program keeps its files in the current directory, so it runs in a folder of its own.
+# Status 1 is the user choosing Exit: no error for make to report.
 run: build
 	@mkdir -p data
-	@cd data && ../$(BUILD)/zjmail $(ARGS)
+	@cd data && ../$(BUILD)/zjmail $(ARGS) || [ $$? -eq 1 ]
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
