@@ -1,8 +1,20 @@
 # The two commands a new user needs: `make run` and `make test`.
 BUILD ?= build
+# One clang tree holds the tests under AddressSanitizer and UBSan and the fuzz targets.
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# Seconds each fuzz target runs after its corpus: briefly in `make test`, longer in `make fuzz`.
+TEST_FUZZ_SECONDS ?= 5
+FUZZ_SECONDS ?= 300
+# Tests (a ctest -R pattern) that run under the sanitizers without the leak check: the window's
+# video driver leaves an allocation of libdbus behind, and LeakSanitizer itself crashes when it
+# stops the driver's threads.
+ASAN_NO_LEAK_CHECK ?= ^Window(Backend|Session)
 
-.PHONY: all deps build run test bench clean
+export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
+
+.PHONY: all deps build asan-build run test fuzz bench clean
 
 all: build
 
@@ -13,18 +25,32 @@ build: deps
 	@cmake -S . -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+asan-build: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
+	  >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
 # The program keeps its files in the current directory, so it runs in a folder of its own.
 # Status 1 is the user choosing Exit: no error for make to report.
 run: build
 	@mkdir -p data
 	@cd data && ../$(BUILD)/zjmail $(ARGS) || [ $$? -eq 1 ]
 
+# The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory asan-build
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '$(ASAN_NO_LEAK_CHECK)'
+	@ASAN_OPTIONS=$(ASAN_OPTIONS):detect_leaks=0 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)'
+	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS)
+
+fuzz: asan-build
+	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@$(BUILD)/zjmail_bench
 	@bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

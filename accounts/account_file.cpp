@@ -20,7 +20,8 @@ bool holds(std::span<const std::uint8_t> field, std::string_view text) {
   if (text.size() >= field.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i)
     if (upper(static_cast<char>(field[i])) != upper(text[i])) return false;
-  return field[text.size()] == 0;
+  // A field without a terminator reads as its width less one, whatever its last byte.
+  return field[text.size()] == 0 || text.size() + 1 == field.size();
 }
 
 bool holds_address(std::span<const std::uint8_t> image, std::string_view address) {

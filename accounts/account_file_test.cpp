@@ -28,6 +28,14 @@ std::string account(const char* name, const char* email, char junk = '\0') {
   return bytes;
 }
 
+// An account whose email field is filled by `bytes` with no terminator, as a file written
+// elsewhere may hold it: it reads as the first 29 of them.
+std::string unterminated(const char* name, const std::string& bytes) {
+  std::string image = account(name, "");
+  image.replace(55, 30, bytes.substr(0, 30));
+  return image;
+}
+
 // The first names of the records in the account file, or nullopt when it cannot be opened.
 std::optional<Names> scanned() {
   signiu into;
@@ -64,6 +72,7 @@ class AccountFileTest : public testing::Test {
 
 TEST_F(AccountFileTest, Operations) {
   const std::string tail(50, 'T');
+  const std::string full_field(30, 'f'), read_as(29, 'f');
   struct Case {
     const char* what;
     std::optional<std::string> file;
@@ -112,6 +121,13 @@ TEST_F(AccountFileTest, Operations) {
        Names{"A", "B"},
        "B",
        {"A"}},
+      {"an address filling its field without a terminator",
+       account("A", "a@x.y") + unterminated("F", full_field) + account("B", "b@x.y"),
+       false,
+       read_as.c_str(),
+       Names{"A", "F", "B"},
+       "F",
+       {"A", "B"}},
       {"address not in the file",
        account("A", "a@x.y") + account("B", "b@x.y"),
        false,
@@ -171,13 +187,16 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
     bytes.replace(85, std::strlen(pass), pass);
     return bytes;
   };
+  // A password filling its field without a terminator reads as its first 19 characters.
   files::put_file(kAccountFile, with_password("First", "ann@x.y", "one") +
                                     with_password("Other", "bob@x.y", "two") +
                                     with_password("Second", "ANN@x.y", "two") +
+                                    with_password("Full", "cy@x.y", "twenty-characters-pw") +
                                     std::string(50, 'x'));
   struct Case { const char* address; const char* password; const char* found; } cases[] = {
       {"ann@x.y", "ONE", "First"}, {"Ann@X.y", "two", "Second"}, {"ann@x.y", "three", nullptr},
       {"ann@x.y", "", nullptr},   {"bob@x.y", "one", nullptr},  {"bob@x.y", "TWO", "Other"},
+      {"cy@x.y", "twenty-characters-p", "Full"}, {"cy@x.y", "twenty-characters-pw", nullptr},
   };
   for (const auto& c : cases) {
     signiu into;

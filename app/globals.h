@@ -16,7 +16,7 @@ struct Globals {
   char ufname1[20];    // "admin" while the administrator is signed in, else empty
   char ufname[30];     // address of the signed-in user, as stored
   const char* date;    // the last timestamp text made for a message
-  char iid[31];        // "s" at rest; "s" + an address while a mailbox is being addressed
+  char iid[31];        // "s" at rest; an inbox name (mail::inbox_name) while one is addressed
   std::int16_t countid;  // message id counter: the next message gets countid + 1
   char delemail[30];   // address of the signed-in user, for account removal
   char e[30];          // address of the account being registered

@@ -1,15 +1,14 @@
 // zjmail: start-up of the process, the choice of backend, and the exit status.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 
 #include "app/command_line.h"
 #include "app/globals.h"
+#include "app/key_file.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "files/crash_disk.h"
@@ -28,10 +27,9 @@ struct StartError : std::runtime_error {
 };
 
 std::string read_keys(const std::string& file) {
-  if (file == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw StartError("cannot read the key file " + file);
-  return {std::istreambuf_iterator<char>(in), {}};
+  app::KeyFile read = app::read_key_file(file, std::cin);
+  if (!read.error.empty()) throw StartError(read.error);
+  return std::move(read.keys);
 }
 
 std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {

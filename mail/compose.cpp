@@ -74,7 +74,7 @@ void msg::compose_mail() {
   app::set_text(body, read_body());
   app::set_text(g.frmid1, toid);
   app::set_text(frmid, app::mailbox_owner());
-  app::append_text(g.iid, g.frmid1);
+  app::set_text(g.iid, inbox_name(g.frmid1));
   countmsgid();
   write_msg();
 }

@@ -77,8 +77,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
 
 void read_msg_inbox() {
   for (;;) {
-    app::set_text(g.iid, "s");
-    app::append_text(g.iid, app::mailbox_owner());
+    app::set_text(g.iid, inbox_name(app::mailbox_owner()));
     if (one_pass(kInbox, g.iid) == Pass::kDone) break;
   }
   app::set_text(g.iid, "s");

@@ -1,5 +1,7 @@
 #include "mail/mailbox.h"
 
+#include "accounts/account_file.h"
+#include "files/dir_lock.h"
 #include "files/names.h"
 
 namespace mail {
@@ -7,7 +9,21 @@ namespace {
 
 files::Status refused(std::string_view mailbox) {
   return files::Status::error("could not use the mailbox " + std::string(mailbox) +
-                              ": the name names no file of the current directory");
+                              ": no mailbox file can have that name");
+}
+
+// An address from an account file written elsewhere may name one of the program's own files:
+// mail appended to the account file would break its records, a rewrite through a temporary
+// file would replace the mailbox, and removing a mailbox that is the lock file would let two
+// programs hold the lock at once. Such a name is no mailbox's, in any letter case.
+std::optional<std::string> mailbox_file(std::string_view mailbox) {
+  auto name = files::address_file_name(mailbox);
+  if (!name) return std::nullopt;
+  for (const char* own :
+       {accounts::kAccountFile, accounts::kAccountTemp, kMailboxTemp, files::kLockFile}) {
+    if (*name == *files::address_file_name(own)) return std::nullopt;
+  }
+  return name;
 }
 
 msg decode(std::span<const std::uint8_t> image) {
@@ -22,28 +38,28 @@ std::string inbox_name(std::string_view owner) {
 }
 
 files::Status append_message(std::string_view mailbox, const msg& m) {
-  auto name = files::address_file_name(mailbox);
+  auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);
   return files::append_record(*name, m.image());
 }
 
 bool scan_messages(std::string_view mailbox,
                    const std::function<files::ScanStep(const msg&)>& visit) {
-  auto name = files::address_file_name(mailbox);
+  auto name = mailbox_file(mailbox);
   if (!name) return false;
   return files::read_records(*name, msg::kImageSize,
                              [&](auto image) { return visit(decode(image)); });
 }
 
 files::Status delete_messages(std::string_view mailbox, int id) {
-  auto name = files::address_file_name(mailbox);
+  auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);
   return files::rewrite_records(*name, kMailboxTemp, msg::kImageSize,
                                 [&](auto image) { return msg::id_in(image.template first<msg::kImageSize>()) != id; });
 }
 
 files::Status remove_mailbox(std::string_view mailbox) {
-  auto name = files::address_file_name(mailbox);
+  auto name = mailbox_file(mailbox);
   if (!name) return files::Status::success();  // it names no file, so none is there
   return files::remove_file(*name);
 }

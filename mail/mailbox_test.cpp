@@ -144,5 +144,24 @@ TEST_F(MailboxTest, RefusedMailboxes) {
   EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
+// An address may name one of the program's own files in any letter case; that file is never
+// used as a mailbox, so mail never lands among the accounts nor in a rewrite's temporary file.
+TEST_F(MailboxTest, TheProgramsOwnFilesAreNoMailboxes) {
+  const std::string own_bytes(107, 'a');
+  for (const char* name : {"zjmail.txt", "ZJmail.TXT", "remacc.txt", "Tempzj", "tempzj",
+                           "zjmail lock", "ZJMAIL Lock"}) {
+    files::put_file(name, own_bytes);
+    EXPECT_EQ(
+        append_message(name, message(16)).message(),
+        "could not use the mailbox " + std::string(name) + ": no mailbox file can have that name");
+    EXPECT_FALSE(scan_messages(name, [](const msg&) { return files::ScanStep::kContinue; }))
+        << name;
+    EXPECT_FALSE(delete_messages(name, 16).ok()) << name;
+    EXPECT_TRUE(remove_mailbox(name).ok()) << name;
+    EXPECT_EQ(files::file_bytes(name), own_bytes) << name;
+  }
+  ASSERT_TRUE(append_message("szjmail.txt", message(16)).ok()) << "an inbox of that address";
+}
+
 }  // namespace
 }  // namespace mail

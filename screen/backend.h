@@ -18,12 +18,13 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual void present(const Scene& scene) = 0;
-  // False for a backend that shows nothing, so no frame is put together for it.
-  virtual bool shows_frames() const { return true; }
   // Blocks until a key is pressed and returns its code page 437 code: Enter 13,
   // Backspace 8, Tab 9, Escape 27. Throws ExitRequest when no key can come.
   virtual int read_key() = 0;
   virtual void delay(int ms) = 0;
+  // Whether present() looks at the scene's picture. Composing it costs more than the rest of a
+  // key press, so a backend that never does is handed an out-of-date one.
+  virtual bool shows_picture() const { return true; }
 };
 
 }  // namespace screen

@@ -177,15 +177,16 @@ const Framebuffer& Device::picture() {
 }
 
 void Device::show() {
-  if (!backend_.shows_frames()) return;
-  backend_.present(Scene{open_, picture(), console_.cells(), drawing_});
+  // Snapshots are taken from the picture composed here.
+  if (backend_.shows_picture() || options_.snapshot_dir) picture();
+  backend_.present(Scene{open_, picture_, console_.cells(), drawing_});
 }
 
 void Device::snapshot() {
   if (!options_.snapshot_dir) return;
   char name[16];
   std::snprintf(name, sizeof name, "%05d.png", ++snapshots_taken_);
-  const auto status = write_png((*options_.snapshot_dir / name).string(), picture());
+  const auto status = write_png((*options_.snapshot_dir / name).string(), picture_);
   if (!status.ok()) std::fprintf(stderr, "zjmail: %s\n", status.message().c_str());
 }
 

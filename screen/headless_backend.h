@@ -16,10 +16,10 @@ class HeadlessBackend : public Backend {
   explicit HeadlessBackend(std::string keys);
 
   void present(const Scene&) override {}
-  bool shows_frames() const override { return false; }
   // Throws ExitRequest{3, "zjmail: no more keys"} once the script is used up.
   int read_key() override;
   void delay(int ms) override { virtual_ms_ += ms; }
+  bool shows_picture() const override { return false; }
 
   std::int64_t virtual_ms() const { return virtual_ms_; }
 

@@ -58,7 +58,9 @@ struct DrawOp {
 
 struct Scene {
   bool graphics_open;
-  const Framebuffer& picture;         // the graphics with the console drawn over them
+  // The graphics with the console drawn over them; up to date only for a backend whose
+  // shows_picture() is true.
+  const Framebuffer& picture;
   const ConsoleCells& console;
   std::span<const DrawOp> drawing;    // everything drawn since the screen was last cleared
 };

@@ -19,7 +19,6 @@ namespace testing_support {
 class RecordingBackend : public screen::HeadlessBackend {
  public:
   using HeadlessBackend::HeadlessBackend;
-  bool shows_frames() const override { return true; }
   void present(const screen::Scene& scene) override {
     last_ = {};
     for (const auto& op : scene.drawing)
