@@ -6,9 +6,16 @@ set -uo pipefail
 
 probe="$(dirname "$1")/terminal_probe"
 unset TMUX  # a server of its own, even when run from inside tmux
-socket="zjterminal-test-$$"
+# Every run of the probe gets a server of its own: a server told to stop may still be going
+# while the next one starts on the same socket.
+runs=0
+socket="zjterminal-test-$$-0"
+stop_server() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "/tmp/tmux-$(id -u)/$socket"
+}
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_server; rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -25,7 +32,9 @@ wait_for() {
 
 # Runs the probe in a fresh 80x30 pane, keeping the terminal's modes from before and after.
 start() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  stop_server
+  runs=$((runs + 1))
+  socket="zjterminal-test-$$-$runs"
   rm -f "$work/before" "$work/after"
   tmux -L "$socket" new-session -d -x 80 -y 30 -s probe \
     "stty -g > $work/before; TERM=xterm-256color $probe run; echo \"rc=\$?\"; stty -g > $work/after; sleep 60"
