@@ -34,9 +34,10 @@ asan-build: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The program keeps its files in the current directory, so it runs in a folder of its own.
+# Status 1 is the user choosing Exit: no error for make to report.
 run: build
 	@mkdir -p data
-	@cd data && ../$(BUILD)/zjmail $(ARGS)
+	@cd data && ../$(BUILD)/zjmail $(ARGS) || [ $$? -eq 1 ]
 
 # The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
 test: build

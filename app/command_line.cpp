@@ -14,16 +14,21 @@ ParseResult parse_command_line(int argc, char** argv) {
   const std::map<std::string, BackendKind> kinds = {{"window", BackendKind::kWindow},
                                                     {"terminal", BackendKind::kTerminal},
                                                     {"headless", BackendKind::kHeadless}};
-  cli.add_option("--backend", cl.backend,
+  std::string backend;
+  cli.add_option("--backend", backend,
                  "window, terminal or headless (default: a window when a display can be "
                  "opened, else the terminal)")
-      ->transform(CLI::CheckedTransformer(kinds, CLI::ignore_case));
+      ->option_text("KIND")
+      ->check(CLI::IsMember({"window", "terminal", "headless"}));
   cli.add_option("--keys", cl.keys_file,
                  "headless input, - for standard input: every byte is one key press; implies "
-                 "--backend=headless");
-  cli.add_option("--trace", cl.trace_file, "write every screen operation as JSON Lines");
+                 "--backend=headless")
+      ->option_text("FILE");
+  cli.add_option("--trace", cl.trace_file, "write every screen operation as JSON Lines")
+      ->option_text("FILE");
   cli.add_option("--snapshots", cl.snapshot_dir,
-                 "write the screen as DIR/00001.png, ... at every key wait and at exit");
+                 "write the screen as DIR/00001.png, ... at every key wait and at exit")
+      ->option_text("DIR");
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once).\n"
@@ -37,6 +42,7 @@ ParseResult parse_command_line(int argc, char** argv) {
     std::fprintf(stderr, "zjmail: %s\n", e.what());
     return {std::nullopt, 2};
   }
+  if (!backend.empty()) cl.backend = kinds.at(backend);
   if (cl.keys_file) {
     if (cl.backend != BackendKind::kAuto && cl.backend != BackendKind::kHeadless) {
       std::fprintf(stderr, "zjmail: --keys goes with the headless backend only\n");

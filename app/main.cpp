@@ -17,7 +17,7 @@
 #include "screen/headless_backend.h"
 #include "screen/interrupt.h"
 #include "screen/terminal_backend.h"
-#include "screen/window_backend.h"
+#include "screen/window_module.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
     }
   }
   try {
-    return screen::make_window_backend({scale});
+    return screen::load_window_backend({scale});
   } catch (const std::runtime_error& window) {
     if (cl.backend == BackendKind::kWindow) throw StartError(window.what());
     // No display: the terminal it was started from, when there is one.

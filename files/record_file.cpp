@@ -81,27 +81,6 @@ class RecordReader {
   std::size_t end_ = 0;
 };
 
-// Gathers records and writes them a block at a time.
-class BlockWriter {
- public:
-  explicit BlockWriter(WriteFile& file) : file_(file) { pending_.reserve(kBlockBytes); }
-
-  Status add(std::span<const std::uint8_t> record) {
-    pending_.insert(pending_.end(), record.begin(), record.end());
-    return pending_.size() >= kBlockBytes ? flush() : Status::success();
-  }
-
-  Status flush() {
-    Status written = file_.write(pending_);
-    pending_.clear();
-    return written;
-  }
-
- private:
-  WriteFile& file_;
-  std::vector<std::uint8_t> pending_;
-};
-
 // The temporary file goes on every failure; a failure to remove it is told as well.
 Status discard_temp(std::string_view temp_name, const Status& cause) {
   Status removed = disk().remove(temp_name);
@@ -110,20 +89,27 @@ Status discard_temp(std::string_view temp_name, const Status& cause) {
                        " could not be removed either: " + removed.message());
 }
 
+// Copies the records to keep a block at a time: each run of kept records in a block is
+// written as it stands in the block, with no copy of its own.
 Status copy_kept(ReadFile* source, const std::string& name, WriteFile& out, const std::string& temp,
                  std::size_t record_size,
                  const std::function<bool(std::span<const std::uint8_t>)>& keep) {
   if (source == nullptr) return Status::success();  // a missing file has nothing to keep
   RecordReader reader(*source, record_size);
-  BlockWriter writer(out);
   for (;;) {
-    std::span<const std::uint8_t> record;
-    Status read = reader.next(&record);
+    std::span<const std::uint8_t> records;
+    Status read = reader.next_block(&records);
     if (!read.ok()) return failure("read the file " + name, read);
-    if (!record.empty() && !keep(record)) continue;
-    Status written = record.empty() ? writer.flush() : writer.add(record);
-    if (!written.ok()) return failure("write the temporary file " + temp, written);
-    if (record.empty()) return Status::success();
+    if (records.empty()) return Status::success();
+    std::size_t run = 0;  // where the current run of kept records begins
+    for (std::size_t at = 0; at <= records.size(); at += record_size) {
+      if (at < records.size() && keep(records.subspan(at, record_size))) continue;
+      if (at > run) {
+        Status written = out.write(records.subspan(run, at - run));
+        if (!written.ok()) return failure("write the temporary file " + temp, written);
+      }
+      run = at + record_size;
+    }
   }
 }
 

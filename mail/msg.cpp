@@ -56,6 +56,10 @@ std::array<std::uint8_t, msg::kImageSize> msg::image() const {
   return out;
 }
 
+int msg::id_in(std::span<const std::uint8_t, kImageSize> image) {
+  return files::get_fixed16(image, kMsgid);
+}
+
 msg msg::from_image(std::span<const std::uint8_t, kImageSize> image) {
   msg record;
   record.msgid = files::get_fixed16(image, kMsgid);

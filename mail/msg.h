@@ -33,6 +33,8 @@ class msg {
   // Any bytes are accepted: a text field other than mdate without a terminator inside its
   // width gets one in its last byte; mdate is taken as it is.
   static msg from_image(std::span<const std::uint8_t, kImageSize> image);
+  // The id alone, read from an image without decoding the rest.
+  static int id_in(std::span<const std::uint8_t, kImageSize> image);
 
   // mdate up to a NUL, at most its 22 characters.
   std::string date_text() const;

@@ -152,6 +152,7 @@ std::string Device::edit_line(KeyReader reader) {
 int Device::take_key(KeyReader reader) {
   show();
   snapshot();
+  trace_.flush();  // someone following the trace sees the screen the program waits on
   const int key = backend_.read_key();
   trace_.key(key, reader);
   return key;

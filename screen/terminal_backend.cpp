@@ -31,6 +31,9 @@ class TerminalBackend final : public Backend {
     while (!screen_.big_enough()) take_input(kPollMs);
   }
 
+  // The terminal shows cells laid out from the console and the drawing, never the pixels.
+  bool shows_picture() const override { return false; }
+
   int read_key() override {
     cursor_ = Cursor::kAtConsole;
     screen_.show(grid_, cursor_);

@@ -36,6 +36,25 @@ void fill_bar(const DrawOp& op, StrokeLayer& strokes, TextLayer& texts, Terminal
       grid.at(column, row).background = op.colour;
 }
 
+bool blank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
+
+// The blanks between the words of console text keep lines of the drawing out: a frame behind
+// the text would run its words together. Wider gaps, between the columns of a listing say, still
+// show the drawing, and drawn text shows through any blank of the console.
+constexpr int kWordGap = 2;
+
+void keep_lines_out_of_console_text(const ConsoleCells& console, StrokeCells& lines) {
+  for (int row = 0; row < kRows; ++row) {
+    int last_text = -1;
+    for (int column = 0; column < kColumns; ++column) {
+      if (blank(console.at(column + 1, row + 1))) continue;
+      if (last_text >= 0 && column - last_text - 1 <= kWordGap)
+        for (int gap = last_text + 1; gap < column; ++gap) lines[row * kColumns + gap] = {};
+      last_text = column;
+    }
+  }
+}
+
 // Text over lines over the background.
 void compose(const TextLayer& texts, const StrokeCells& lines, TerminalGrid& grid) {
   for (int row = 0; row < kRows; ++row) {
@@ -52,7 +71,8 @@ void compose(const TextLayer& texts, const StrokeCells& lines, TerminalGrid& gri
 }
 
 // Bars hide what was drawn before them.
-void draw_graphics(std::span<const DrawOp> drawing, TerminalGrid& grid) {
+void draw_graphics(std::span<const DrawOp> drawing, const ConsoleCells& console,
+                   TerminalGrid& grid) {
   StrokeLayer strokes;
   TextLayer texts;
   for (const DrawOp& op : drawing) {
@@ -71,7 +91,9 @@ void draw_graphics(std::span<const DrawOp> drawing, TerminalGrid& grid) {
         break;
     }
   }
-  compose(texts, strokes.resolve(), grid);
+  StrokeCells lines = strokes.resolve();
+  keep_lines_out_of_console_text(console, lines);
+  compose(texts, lines, grid);
 }
 
 // A blank console cell lets the drawing show through; any other shows over it, on black as a
@@ -80,7 +102,7 @@ void overlay_console(const ConsoleCells& console, TerminalGrid& grid) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const Cell& c = console.at(column + 1, row + 1);
-      if (c.ch == ' ' || c.ch == 0) continue;
+      if (blank(c)) continue;
       grid.at(column, row) = {cp437_to_unicode(c.ch), c.colour, kBlack};
     }
   }
@@ -110,7 +132,7 @@ void append_utf8(std::string& out, char32_t c) {
 
 TerminalGrid lay_out_terminal(const Scene& scene) {
   TerminalGrid grid;
-  if (scene.graphics_open) draw_graphics(scene.drawing, grid);
+  if (scene.graphics_open) draw_graphics(scene.drawing, scene.console, grid);
   overlay_console(scene.console, grid);
   return grid;
 }

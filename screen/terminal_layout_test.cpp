@@ -170,6 +170,17 @@ TEST_F(LayoutTest, ConsoleTextWinsOverTextOfTheDrawingOnItsRow) {
   EXPECT_EQ(column_of(12, U"┌───"), 40u) << row(12);
 }
 
+// Console output that has scrolled up over a frame, as a form asked again and again does.
+TEST_F(LayoutTest, FramesStayOutOfTheGapsOfConsoleText) {
+  title_box(100, "New User Registration");
+  write(25, 3, "Email ID Already Exists.....");
+  write(25, 5, "Enter Email ID:pw");
+  EXPECT_EQ(row(2), std::string(6, ' ') + "╔" + repeat("═", 17) + "Email ID Already Exists....." +
+                        repeat("═", 21) + "╗" + std::string(6, ' '));
+  EXPECT_EQ(row(4), std::string(6, ' ') + "╚" + repeat("═", 17) + "Enter Email ID:pw" +
+                        repeat("═", 32) + "╝" + std::string(6, ' '));
+}
+
 TEST_F(LayoutTest, TextNearTheRightEdgeIsShiftedToFit) {
   struct Case {
     const char* name;

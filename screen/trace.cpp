@@ -109,7 +109,11 @@ void Trace::delay(int ms) {
 void Trace::exit(int status) {
   if (!out_) return;
   emit(json{{"op", "exit"}, {"status", status}}.dump());
-  std::fflush(out_);
+  flush();
+}
+
+void Trace::flush() {
+  if (out_) std::fflush(out_);
 }
 
 }  // namespace screen

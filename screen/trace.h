@@ -37,6 +37,8 @@ class Trace {
   void key(int code, KeyReader reader);
   void delay(int ms);
   void exit(int status);
+  // Writes out what is held back, so that the file is whole up to a wait for a key.
+  void flush();
 
   // The system's bytes as the trace spells them: byte b becomes U+00b, encoded in UTF-8.
   static std::string text_field(std::string_view bytes);

@@ -6,17 +6,24 @@ set -uo pipefail
 
 probe="$(dirname "$1")/terminal_probe"
 unset TMUX  # a server of its own, even when run from inside tmux
-socket="zjterminal-test-$$"
+# Every run of the probe gets a server of its own: a server told to stop may still be going
+# while the next one starts on the same socket.
+runs=0
+socket="zjterminal-test-$$-0"
+stop_server() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "/tmp/tmux-$(id -u)/$socket"
+}
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_server; rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pane() { tmux -L "$socket" capture-pane -p -t probe; }
 
-# Waits up to 5 s for the pane to show `text`.
+# Waits up to 20 s (a loaded machine) for the pane to show `text`.
 wait_for() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     pane | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -25,7 +32,9 @@ wait_for() {
 
 # Runs the probe in a fresh 80x30 pane, keeping the terminal's modes from before and after.
 start() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  stop_server
+  runs=$((runs + 1))
+  socket="zjterminal-test-$$-$runs"
   rm -f "$work/before" "$work/after"
   tmux -L "$socket" new-session -d -x 80 -y 30 -s probe \
     "stty -g > $work/before; TERM=xterm-256color $probe run; echo \"rc=\$?\"; stty -g > $work/after; sleep 60"
@@ -41,7 +50,7 @@ expect_end() {
   local name=$1 status=$2 line=${3:-}
   wait_for "rc=$status" || return 0
   [[ -z "$line" ]] || pane | grep -qF -- "$line" || fail "$name: no \"$line\""
-  for _ in $(seq 50); do [[ -s "$work/after" ]] && break; sleep 0.1; done
+  for _ in $(seq 200); do [[ -s "$work/after" ]] && break; sleep 0.1; done
   cmp -s "$work/before" "$work/after" || fail "$name: terminal modes not restored"
   ! pane | grep -qF "Loading Please Wait" || fail "$name: the program's screen is still up"
 }
