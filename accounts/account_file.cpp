@@ -84,9 +84,8 @@ bool find_signin(signiu& into, std::string_view address, std::string_view passwo
 }
 
 files::Status remove_account_records(std::string_view address) {
-  return files::rewrite_records(kAccountFile, kAccountTemp, signiu::kImageSize, [&](auto image) {
-    return !holds_address(image, address);
-  });
+  return files::rewrite_records(kAccountFile, kAccountTemp, signiu::kImageSize,
+                                [&](auto image) { return !holds_address(image, address); });
 }
 
 }  // namespace accounts

@@ -193,10 +193,19 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
                                     with_password("Second", "ANN@x.y", "two") +
                                     with_password("Full", "cy@x.y", "twenty-characters-pw") +
                                     std::string(50, 'x'));
-  struct Case { const char* address; const char* password; const char* found; } cases[] = {
-      {"ann@x.y", "ONE", "First"}, {"Ann@X.y", "two", "Second"}, {"ann@x.y", "three", nullptr},
-      {"ann@x.y", "", nullptr},   {"bob@x.y", "one", nullptr},  {"bob@x.y", "TWO", "Other"},
-      {"cy@x.y", "twenty-characters-p", "Full"}, {"cy@x.y", "twenty-characters-pw", nullptr},
+  struct Case {
+    const char* address;
+    const char* password;
+    const char* found;
+  } cases[] = {
+      {"ann@x.y", "ONE", "First"},
+      {"Ann@X.y", "two", "Second"},
+      {"ann@x.y", "three", nullptr},
+      {"ann@x.y", "", nullptr},
+      {"bob@x.y", "one", nullptr},
+      {"bob@x.y", "TWO", "Other"},
+      {"cy@x.y", "twenty-characters-p", "Full"},
+      {"cy@x.y", "twenty-characters-pw", nullptr},
   };
   for (const auto& c : cases) {
     signiu into;

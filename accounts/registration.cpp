@@ -89,8 +89,8 @@ void write_newuser() {
   const files::Status saved = register_account(app::g.s);
   if (!saved.ok()) {
     // Without its account record the address has no account, so it gets no welcome message.
-    cout << "\n\n\t\t\tRegistration Failed: Account Not Saved." << "\n\t\t\t" << saved.message()
-         << "\n\t\t\tPlease Any Key to continue.....";
+    cout << "\n\n\t\t\tRegistration Failed: Account Not Saved."
+         << "\n\t\t\t" << saved.message() << "\n\t\t\tPlease Any Key to continue.....";
     getch();
     return;
   }

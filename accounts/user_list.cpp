@@ -20,7 +20,10 @@ constexpr char kRule[] =
 void heading() {
   title_box("All User Information", 11, 130);
   cout << "\n\n\n\n\n\n" << kRule;
-  cout << "First Name " << " Last Name " << "         Email Id         " << "    Password   \n";
+  cout << "First Name "
+       << " Last Name "
+       << "         Email Id         "
+       << "    Password   \n";
   cout << kRule;
 }
 

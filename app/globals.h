@@ -11,18 +11,18 @@
 namespace app {
 
 struct Globals {
-  char uid[30];        // copy of the id typed on the sign-in form
-  char frmid1[30];     // recipient of the message being sent, as typed
-  char ufname1[20];    // "admin" while the administrator is signed in, else empty
-  char ufname[30];     // address of the signed-in user, as stored
-  const char* date;    // the last timestamp text made for a message
-  char iid[31];        // "s" at rest; an inbox name (mail::inbox_name) while one is addressed
+  char uid[30];          // copy of the id typed on the sign-in form
+  char frmid1[30];       // recipient of the message being sent, as typed
+  char ufname1[20];      // "admin" while the administrator is signed in, else empty
+  char ufname[30];       // address of the signed-in user, as stored
+  const char* date;      // the last timestamp text made for a message
+  char iid[31];          // "s" at rest; an inbox name (mail::inbox_name) while one is addressed
   std::int16_t countid;  // message id counter: the next message gets countid + 1
-  char delemail[30];   // address of the signed-in user, for account removal
-  char e[30];          // address of the account being registered
-  char nm1[40];        // display name of the signed-in user or of the new account
-  mail::msg m;         // the working message: being composed, sent or read
-  accounts::signiu s;  // the working account: being registered, or the last one read
+  char delemail[30];     // address of the signed-in user, for account removal
+  char e[30];            // address of the account being registered
+  char nm1[40];          // display name of the signed-in user or of the new account
+  mail::msg m;           // the working message: being composed, sent or read
+  accounts::signiu s;    // the working account: being registered, or the last one read
 };
 
 extern Globals g;

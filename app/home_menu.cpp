@@ -72,9 +72,18 @@ void signiu::mainpage() {
     draw_home_menu();
     const auto choice = app::read_choice();
     switch (choice.value_or(0)) {
-      case 1: closegraph(); g.m.compose_mail(); break;
-      case 2: closegraph(); mail::read_msg_inbox(); break;
-      case 3: closegraph(); mail::read_msg_sent(); break;
+      case 1:
+        closegraph();
+        g.m.compose_mail();
+        break;
+      case 2:
+        closegraph();
+        mail::read_msg_inbox();
+        break;
+      case 3:
+        closegraph();
+        mail::read_msg_sent();
+        break;
       case 4:
         if (app::admin_signed_in()) {
           closegraph();
@@ -85,7 +94,9 @@ void signiu::mainpage() {
           return;
         }
         break;
-      case 5: log_out(); return;
+      case 5:
+        log_out();
+        return;
       default:
         cout << "\n\nInvalid choice";
         getch();

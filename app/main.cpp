@@ -36,7 +36,7 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
   using app::BackendKind;
   if (cl.backend == BackendKind::kHeadless)
     return std::make_unique<screen::HeadlessBackend>(cl.keys_file ? read_keys(*cl.keys_file)
-                                                                   : std::string());
+                                                                  : std::string());
   const double scale = app::settings().delay_scale;
   if (cl.backend == BackendKind::kTerminal) {
     try {
@@ -69,8 +69,8 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
   if (cl.snapshot_dir) {
     std::error_code ec;
     std::filesystem::create_directories(*cl.snapshot_dir, ec);
-    if (ec) throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " +
-                             ec.message());
+    if (ec)
+      throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
     options.snapshot_dir = *cl.snapshot_dir;
   }
   return options;

@@ -33,8 +33,14 @@ void draw_start_menu() {
   outtextxy(123, 90, "Mail Server ");
   setcolor(15);
   outtextxy(124, 92, "Mail Server ");
-  const struct { int row; const char* text; } lines[] = {
-      {15, "1. Login"}, {17, "2. Registration"}, {19, "3. Exit"}, {21, "4. About Us"},
+  const struct {
+    int row;
+    const char* text;
+  } lines[] = {
+      {15, "1. Login"},
+      {17, "2. Registration"},
+      {19, "3. Exit"},
+      {21, "4. About Us"},
       {23, "Enter Your Choice [1 to 4]: "},
   };
   for (const auto& l : lines) {
@@ -50,10 +56,17 @@ void loginscr() {
     draw_start_menu();
     const auto ch = read_choice();
     switch (ch.value_or(0)) {
-      case 1: signin_form(); break;
-      case 2: accounts::write_newuser(); break;
-      case 3: return;
-      case 4: aboutas(); break;
+      case 1:
+        signin_form();
+        break;
+      case 2:
+        accounts::write_newuser();
+        break;
+      case 3:
+        return;
+      case 4:
+        aboutas();
+        break;
       default:
         cout << "Invalid Choice.";
         getch();

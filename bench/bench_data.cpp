@@ -71,7 +71,8 @@ void write_mbox(const std::filesystem::path& file, std::size_t count) {
     const mail::msg m = message(i);
     out << "From " << m.frmid << " Tue Mar  4 09:05:07 2014\n"
         << "From: " << m.frmid << "\nTo: " << m.toid << "\nSubject: " << m.sub
-        << "\nDate: Tue, 04 Mar 2014 09:05:07 +0000\n\n" << m.body << "\n\n";
+        << "\nDate: Tue, 04 Mar 2014 09:05:07 +0000\n\n"
+        << m.body << "\n\n";
   }
 }
 

@@ -100,7 +100,10 @@ void BM_InboxListing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InboxListing)->RangeMultiplier(10)->Range(1'000, 100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxListing)
+    ->RangeMultiplier(10)
+    ->Range(1'000, 100'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CopyAndSync(benchmark::State& state) {
   const std::string name = mailbox_file(state.range(0));

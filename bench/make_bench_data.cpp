@@ -14,9 +14,13 @@ int main(int argc, char** argv) {
   }
   const std::string kind = argv[1];
   const std::size_t count = std::strtoull(argv[2], nullptr, 10);
-  if (kind == "accounts") bench::write_accounts(argv[3], count, argc == 5 ? argv[4] : "last@bench.org");
-  else if (kind == "mailbox") bench::write_mailbox(argv[3], count);
-  else if (kind == "mbox") bench::write_mbox(argv[3], count);
-  else return 2;
+  if (kind == "accounts")
+    bench::write_accounts(argv[3], count, argc == 5 ? argv[4] : "last@bench.org");
+  else if (kind == "mailbox")
+    bench::write_mailbox(argv[3], count);
+  else if (kind == "mbox")
+    bench::write_mbox(argv[3], count);
+  else
+    return 2;
   return 0;
 }

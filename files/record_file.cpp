@@ -53,8 +53,8 @@ class RecordReader {
     Status first = next(records);
     if (!first.ok() || records->empty()) return first;
     const std::size_t more = (end_ - begin_) / record_size_ * record_size_;
-    *records = std::span<const std::uint8_t>(block_).subspan(begin_ - record_size_,
-                                                              record_size_ + more);
+    *records =
+        std::span<const std::uint8_t>(block_).subspan(begin_ - record_size_, record_size_ + more);
     begin_ += more;
     return Status::success();
   }
@@ -147,8 +147,8 @@ Status cut_incomplete_tail(WriteFile& file, const std::string& name, std::size_t
 Status write_or_take_back(WriteFile& file, const std::string& name,
                           std::span<const std::uint8_t> record, std::uint64_t start) {
   Status written = file.write(record);
-  Status failed = written.ok() ? Status::success()
-                               : failure("write a record to the file " + name, written);
+  Status failed =
+      written.ok() ? Status::success() : failure("write a record to the file " + name, written);
   if (written.ok()) {
     Status synced = file.sync();
     if (synced.ok()) return Status::success();

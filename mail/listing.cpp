@@ -22,9 +22,9 @@ using app::g;
 constexpr char kStars[] =
     "/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*\n";
 
-const MailboxScreen kInbox = {"Inbox Mail Information", 100, "Msg Id  ",
+const MailboxScreen kInbox = {"Inbox Mail Information", 100,        "Msg Id  ",
                               "         From         ", &msg::disp, &msg::dispmsg};
-const MailboxScreen kSent = {"Sent Mail Information", 130, "Msg Id ",
+const MailboxScreen kSent = {"Sent Mail Information",   130,         "Msg Id ",
                              "           To          ", &msg::disp1, &msg::dispmsgs};
 
 void heading(const MailboxScreen& screen) {
@@ -63,9 +63,14 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
   cout << "\n\n\t\t1 for Read Message\n\t\t2 for Delete Message\n\t\t0 for Exit"
           "\n\t\tSelect Your Choice[0 to 2]:: ";
   switch (app::read_choice().value_or(-1)) {
-    case 0: return Pass::kDone;
-    case 1: read_by_id(screen, mailbox); return Pass::kDone;
-    case 2: delete_by_id(mailbox); return Pass::kDone;
+    case 0:
+      return Pass::kDone;
+    case 1:
+      read_by_id(screen, mailbox);
+      return Pass::kDone;
+    case 2:
+      delete_by_id(mailbox);
+      return Pass::kDone;
     default:
       cout << "\n\t\tWrong Message ID.";
       getch();

@@ -54,8 +54,9 @@ bool scan_messages(std::string_view mailbox,
 files::Status delete_messages(std::string_view mailbox, int id) {
   auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);
-  return files::rewrite_records(*name, kMailboxTemp, msg::kImageSize,
-                                [&](auto image) { return msg::id_in(image.template first<msg::kImageSize>()) != id; });
+  return files::rewrite_records(*name, kMailboxTemp, msg::kImageSize, [&](auto image) {
+    return msg::id_in(image.template first<msg::kImageSize>()) != id;
+  });
 }
 
 files::Status remove_mailbox(std::string_view mailbox) {

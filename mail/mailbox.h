@@ -4,7 +4,8 @@
 // itself. Mailbox names are formed from addresses, so their letters are folded to small letters
 // (files/names.h) and addresses differing in letter case share their mailboxes; a name that
 // names no file of the current directory, or that names one of the program's own files (the
-// account file, the temporary files, the lock file), is never opened. A missing file is an empty mailbox.
+// account file, the temporary files, the lock file), is never opened. A missing file is an empty
+// mailbox.
 
 #include <functional>
 #include <string>

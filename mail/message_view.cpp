@@ -26,8 +26,10 @@ void show(const msg& m, const char* address_label, const char* address) {
   closegraph();
   app::logoscreen();
   title_box("....Message....", 11, 200);
-  cout << "\n\n\n\n\n" << address_label << address << "\n\nSubject :: " << m.sub
-       << "\n\nDate    :: " << m.date_text() << "\n\nMessage :: \n\n" << m.body;
+  cout << "\n\n\n\n\n"
+       << address_label << address << "\n\nSubject :: " << m.sub
+       << "\n\nDate    :: " << m.date_text() << "\n\nMessage :: \n\n"
+       << m.body;
   getch();
   closegraph();
 }

@@ -22,15 +22,25 @@ void Console::gotoxy(int column, int row) {
 void Console::write(std::string_view text) {
   for (const char c : text) {
     switch (c) {
-      case '\n': new_line(); break;
-      case '\r': cells_.cursor_column = 1; break;
+      case '\n':
+        new_line();
+        break;
+      case '\r':
+        cells_.cursor_column = 1;
+        break;
       case '\t': {
         const int next = ((cells_.cursor_column - 1) / 8 + 1) * 8 + 1;
-        if (next > kColumns) new_line(); else cells_.cursor_column = next;
+        if (next > kColumns)
+          new_line();
+        else
+          cells_.cursor_column = next;
         break;
       }
-      case '\b': back_space(); break;
-      default: put(static_cast<unsigned char>(c));
+      case '\b':
+        back_space();
+        break;
+      default:
+        put(static_cast<unsigned char>(c));
     }
   }
 }

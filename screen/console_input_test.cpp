@@ -75,7 +75,9 @@ TEST_F(ConsoleInput, TypedTextIsEchoedAtTheCursor) {
 }
 
 TEST_F(ConsoleInput, GetchAndTheFreshLineDoNotSeeWhatCinHolds) {
-  type("to@x.org rest\nk" "Subject line\n");
+  type(
+      "to@x.org rest\nk"
+      "Subject line\n");
   std::string word;
   cin >> word;
   EXPECT_EQ(getch(), 'k');
@@ -98,7 +100,9 @@ TEST_F(ConsoleInput, RunningOutOfKeysEndsTheProgramFromInsideARead) {
 }
 
 TEST_F(ConsoleInput, ControlKeysOtherThanTabEditNothing) {
-  type("a\x1b" "b\tc\n");
+  type(
+      "a\x1b"
+      "b\tc\n");
   std::string line;
   std::getline(cin, line);
   EXPECT_EQ(line, "ab\tc");

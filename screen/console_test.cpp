@@ -22,7 +22,10 @@ TEST(Console, WrapsAfterColumnEightyAndScrollsBelowTheLastRow) {
 }
 
 TEST(Console, TabsStopAfterEveryEighthColumn) {
-  struct Case { const char* text; int column; } cases[] = {
+  struct Case {
+    const char* text;
+    int column;
+  } cases[] = {
       {"\t", 9}, {"\t\t\t", 25}, {"abc\t", 9}, {"1234567\t", 9}, {"12345678\t", 17},
   };
   for (const auto& c : cases) {

@@ -15,9 +15,12 @@ TEST(Cp437, EveryPrintableByteRoundTrips) {
 }
 
 TEST(Cp437, KnownCharacters) {
-  struct Case { char32_t unicode; int byte; } cases[] = {
-      {U'A', 0x41}, {U'é', 0x82}, {U'Ñ', 0xA5}, {U'ß', 0xE1}, {U'½', 0xAB}, {U'═', 0xCD},
-      {U'€', -1}, {U'\n', -1}, {U'\x7F', -1}, {U'☺', -1},
+  struct Case {
+    char32_t unicode;
+    int byte;
+  } cases[] = {
+      {U'A', 0x41}, {U'é', 0x82}, {U'Ñ', 0xA5}, {U'ß', 0xE1},  {U'½', 0xAB},
+      {U'═', 0xCD}, {U'€', -1},   {U'\n', -1},  {U'\x7F', -1}, {U'☺', -1},
   };
   for (const auto& c : cases) {
     const auto got = cp437_from_unicode(c.unicode);

@@ -20,7 +20,7 @@ namespace screen {
 
 struct DeviceOptions {
   std::vector<std::filesystem::path> font_dirs;  // the driver directory, then "."
-  Trace* trace = nullptr;                         // not owned; may be null
+  Trace* trace = nullptr;                        // not owned; may be null
   std::optional<std::filesystem::path> snapshot_dir;
 };
 

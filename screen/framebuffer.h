@@ -19,8 +19,14 @@ void for_each_line_pixel(int x1, int y1, int x2, int y2, Visit&& visit) {
     visit(x1, y1);
     if (x1 == x2 && y1 == y2) return;
     const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x1 += sx; }
-    if (e2 <= dx) { err += dx; y1 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
   }
 }
 

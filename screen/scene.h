@@ -62,7 +62,7 @@ struct Scene {
   // shows_picture() is true.
   const Framebuffer& picture;
   const ConsoleCells& console;
-  std::span<const DrawOp> drawing;    // everything drawn since the screen was last cleared
+  std::span<const DrawOp> drawing;  // everything drawn since the screen was last cleared
 };
 
 }  // namespace screen

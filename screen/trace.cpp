@@ -23,7 +23,8 @@ files::Status Trace::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     out_ = fd < 0 ? nullptr : fdopen(fd, "w");
   }
-  if (!out_) return files::Status::error("cannot write the trace " + path + ": " + std::strerror(errno));
+  if (!out_)
+    return files::Status::error("cannot write the trace " + path + ": " + std::strerror(errno));
   return files::Status::success();
 }
 
@@ -79,8 +80,13 @@ void Trace::shape(std::string_view name, int a, int b, int c, int d, int colour)
 
 void Trace::outtextxy(int x, int y, std::string_view text, int colour, int font, int size) {
   if (out_)
-    emit(json{{"op", "outtextxy"}, {"x", x}, {"y", y}, {"text", text_field(text)},
-              {"color", colour}, {"font", font}, {"size", size}}
+    emit(json{{"op", "outtextxy"},
+              {"x", x},
+              {"y", y},
+              {"text", text_field(text)},
+              {"color", colour},
+              {"font", font},
+              {"size", size}}
              .dump());
 }
 

@@ -29,7 +29,8 @@ class Trace {
   void setcolor(int colour);
   void setfillstyle(int pattern, int colour);
   void settextstyle(int font, int direction, int size);
-  void shape(std::string_view name, int a, int b, int c, int d, int colour);  // line, rectangle, bar
+  void shape(std::string_view name, int a, int b, int c, int d,
+             int colour);  // line, rectangle, bar
   void outtextxy(int x, int y, std::string_view text, int colour, int font, int size);
   void gotoxy(int column, int row);
   void write(std::string_view text);

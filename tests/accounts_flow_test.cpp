@@ -16,9 +16,8 @@ constexpr char kExit[] = "3\n";
 
 // Registration keys: the three names and the city are read key by key, the address as a
 // line, the password key by key up to Enter.
-std::string registration(const std::string& first, const std::string& last,
-                         const std::string& city, const std::string& address_lines,
-                         const std::string& password) {
+std::string registration(const std::string& first, const std::string& last, const std::string& city,
+                         const std::string& address_lines, const std::string& password) {
   return "2\n" + first + "\r" + last + "\r" + city + "\r" + address_lines + password + "\r";
 }
 
@@ -29,7 +28,8 @@ std::string sign_in(const std::string& id, const std::string& password) {
 TEST(Registration, StoresTheRecordAndDeliversTheWelcomeMessage) {
   ProgramFolder folder;
   const ProgramRun run = folder.run(
-      kSplash + registration("Mary-Ann 2", "Smith", "New York", "mary@x.org\n", "se\bcret") + kExit);
+      kSplash + registration("Mary-Ann 2", "Smith", "New York", "mary@x.org\n", "se\bcret") +
+      kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
 
   const std::string accounts = folder.read_file("zjmail.txt");
@@ -60,16 +60,16 @@ TEST(Registration, StoresTheRecordAndDeliversTheWelcomeMessage) {
 
 TEST(Registration, RefusesAnInvalidAddressAndOneAlreadyRegisteredInAnyCase) {
   ProgramFolder folder;
-  const std::string keys = kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
-                           registration("Bob", "Ray", "Oslo",
-                                        "bob@x\n../x\nANN@X.ORG\nbob@x.org\n", "pw") +
-                           kExit;
+  const std::string keys =
+      kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+      registration("Bob", "Ray", "Oslo", "bob@x\n../x\nANN@X.ORG\nbob@x.org\n", "pw") + kExit;
   const ProgramRun run = folder.run(keys);
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string console = run.console_text();
   const auto count = [&](const std::string& text) {
     int n = 0;
-    for (auto at = console.find(text); at != std::string::npos; at = console.find(text, at + 1)) ++n;
+    for (auto at = console.find(text); at != std::string::npos; at = console.find(text, at + 1))
+      ++n;
     return n;
   };
   EXPECT_EQ(count("\n\n\t\t\tInvalid Email ID....."), 2);  // "bob@x" and "../x"
@@ -82,8 +82,9 @@ TEST(Registration, RefusesAnInvalidAddressAndOneAlreadyRegisteredInAnyCase) {
 
 TEST(SignIn, TakesTheAddressAndPasswordInAnyLetterCase) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "Secret") +
-                                    sign_in("ANN@X.ORG", "sECRET") + "5\n" + kExit);
+  const ProgramRun run =
+      folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "Secret") +
+                 sign_in("ANN@X.ORG", "sECRET") + "5\n" + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Welcome To ZJ Mail Server"));
   EXPECT_TRUE(run.drew("Ann Lee"));
@@ -123,9 +124,9 @@ TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
 
 TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(kSplash + sign_in("admin", "letmein") + "5\n" +
-                                        sign_in("Admin", "letmein") + "k" + kExit,
-                                    {}, {{"ZJMAIL_ADMIN_PASSWORD", "letmein"}});
+  const ProgramRun run = folder.run(
+      kSplash + sign_in("admin", "letmein") + "5\n" + sign_in("Admin", "letmein") + "k" + kExit, {},
+      {{"ZJMAIL_ADMIN_PASSWORD", "letmein"}});
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Yxyhwbisxrum"));
   EXPECT_TRUE(run.drew("4.View User"));
@@ -139,8 +140,9 @@ TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
 
 TEST(HomeMenu, AnsweringNoToTheRemovalQuestionKeepsTheAccount) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
-                                    sign_in("ann@x.org", "pw") + "4\nn\n" + "7\nk" + "5\n" + kExit);
+  const ProgramRun run =
+      folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+                 sign_in("ann@x.org", "pw") + "4\nn\n" + "7\nk" + "5\n" + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Are You Want To Sure Delete Your Account[Y/N] :"));
   EXPECT_NE(run.console_text().find("\n\nInvalid choice"), std::string::npos);

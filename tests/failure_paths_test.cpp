@@ -18,15 +18,17 @@ using files::Operation;
 
 class FailurePaths : public ::testing::Test, public ScreenFixture {
  protected:
-  bool saw(const std::string& text) const {
-    return screens_seen().find(text) != std::string::npos;
-  }
+  bool saw(const std::string& text) const { return screens_seen().find(text) != std::string::npos; }
   const std::string inbox =
       message_image(16, "ann@x.org", "bob@x.org", "A", "1") + message_image(17, "a", "b", "B", "2");
 };
 
 TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
-  struct Case { const char* name; Operation op; Fault fault; } cases[] = {
+  struct Case {
+    const char* name;
+    Operation op;
+    Fault fault;
+  } cases[] = {
       {"creating Tempzj", Operation::kOpenWrite, Fault::kIoError},
       {"writing Tempzj", Operation::kWrite, Fault::kShortWrite},
       {"flushing Tempzj", Operation::kSync, Fault::kIoError},

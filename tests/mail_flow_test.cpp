@@ -29,9 +29,18 @@ class MailFlow : public ::testing::Test {
 
 TEST_F(MailFlow, AMessageLandsInBothMailboxesAndIsListedReadAndDeleted) {
   const std::string send =
-      "1\nBOB@X.ORG hello there\n" "Greetings\n" "line one\nline two#\n" "k";
-  const std::string read = "2\n" "1\n16\n" "k";
-  const std::string remove = "2\n" "2\n16\n" "k";
+      "1\nBOB@X.ORG hello there\n"
+      "Greetings\n"
+      "line one\nline two#\n"
+      "k";
+  const std::string read =
+      "2\n"
+      "1\n16\n"
+      "k";
+  const std::string remove =
+      "2\n"
+      "2\n16\n"
+      "k";
   const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut +
                                     sign_in("bob@x.org") + read + remove + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
@@ -63,7 +72,8 @@ TEST_F(MailFlow, AMessageLandsInBothMailboxesAndIsListedReadAndDeleted) {
 
 TEST_F(MailFlow, IdsGoOnThroughARunAndStartAgainAtSixteen) {
   const std::string send = "1\nbob@x.org\nS\nbody#\nk";
-  ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + send + kLogOut + kExit);
+  ProgramRun run =
+      folder.run(kSplash + users + sign_in("ann@x.org") + send + send + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   run = folder.run(kSplash + sign_in("ann@x.org") + send + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
@@ -77,8 +87,14 @@ TEST_F(MailFlow, IdsGoOnThroughARunAndStartAgainAtSixteen) {
 
 TEST_F(MailFlow, RefusedRecipientsAreAskedAgainTakingTheNextWordTyped) {
   // "admin" and an unknown address are refused; the next word on the line is tried at once.
-  const std::string send = "1\nadmin nobody@x.org bob@x.org\n" "kk" "S\n" "#\n" "k";
-  const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut + kExit);
+  const std::string send =
+      "1\nadmin nobody@x.org bob@x.org\n"
+      "kk"
+      "S\n"
+      "#\n"
+      "k";
+  const ProgramRun run =
+      folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string console = run.console_text();
   const std::string refusal = "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
@@ -122,7 +138,8 @@ TEST_F(MailFlow, RemovingAnAccountTakesItsRecordsAndMailboxes) {
 }
 
 TEST_F(MailFlow, TheUserListShowsEveryAccountWithAMaskedPassword) {
-  const ProgramRun run = folder.run(kSplash + users + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
+  const ProgramRun run =
+      folder.run(kSplash + users + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string rule(77, '=');
   const auto pad = [](std::string text, std::size_t width) {
@@ -141,7 +158,8 @@ TEST_F(MailFlow, TheUserListShowsEveryAccountWithAMaskedPassword) {
 
 TEST(UserList, AMissingAccountFileSaysSo) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
+  const ProgramRun run =
+      folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_NE(run.console_text().find("ERROR!!! FILE COULD NOT BE OPEN "), std::string::npos);
   EXPECT_FALSE(run.drew("All User Information"));

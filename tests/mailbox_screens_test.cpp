@@ -26,18 +26,18 @@ class MailboxScreens : public ::testing::Test {
 
 TEST_F(MailboxScreens, RowsKeepTheirWidthsAndOnlyWholeRecordsAreListed) {
   const std::string subject49(49, 's');
-  folder.write_file("sann@x.org",
-                    message_image(16, "ann@x.org", "bob@x.org", "Short", "b") +
-                        message_image(-3, "ann@x.org", "a-very-long-address@x.org", subject49, "b",
-                                      "Wed Jan 09 23:59:59 20") +
-                        std::string(100, 'x'));
+  folder.write_file("sann@x.org", message_image(16, "ann@x.org", "bob@x.org", "Short", "b") +
+                                      message_image(-3, "ann@x.org", "a-very-long-address@x.org",
+                                                    subject49, "b", "Wed Jan 09 23:59:59 20") +
+                                      std::string(100, 'x'));
   const ProgramRun run = as_ann("2\n0\n");
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string stars =
       "/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*\n";
   const std::string expected =
-      "\n\n\n\n\n\n\n" + stars + "Msg Id  " + "         From         " + "       Subject       " + "       Date       \n" +
-      stars + "16      bob@x.org             Short               Tue Mar 04 09:05:07 20\n" +
+      "\n\n\n\n\n\n\n" + stars + "Msg Id  " + "         From         " + "       Subject       " +
+      "       Date       \n" + stars +
+      "16      bob@x.org             Short               Tue Mar 04 09:05:07 20\n" +
       "-3      a-very-long-address@x.org" + subject49 + "Wed Jan 09 23:59:59 20\n" +
       "\n\n\t\t1 for Read Message\n\t\t2 for Delete Message\n\t\t0 for Exit\n\t\tSelect Your "
       "Choice[0 to 2]:: ";
@@ -60,8 +60,9 @@ TEST_F(MailboxScreens, AnEmptyMailboxHasAHeadingAndNoRowsAMissingOneHasNoMail) {
   EXPECT_EQ(run.console_text().find("You Have No Mail"), std::string::npos);
   EXPECT_NE(run.console_text().find("Select Your Choice[0 to 2]:: "), std::string::npos);
   run = as_ann("3\nk");
-  EXPECT_NE(run.console_text().find("\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue....."),
-            std::string::npos);
+  EXPECT_NE(
+      run.console_text().find("\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue....."),
+      std::string::npos);
   EXPECT_EQ(run.console_text().find("Select Your Choice[0 to 2]"), std::string::npos);
 }
 
@@ -109,7 +110,8 @@ TEST_F(MailboxScreens, DeleteByIdDropsEveryMatchAndKeepsTheRestInOrder) {
       {"not a number", "x", {16, 17, 16}},
   };
   for (const auto& c : cases) {
-    const std::string file = message_image(16, "a", "b", "A", "1") + message_image(17, "a", "b", "B", "2") +
+    const std::string file = message_image(16, "a", "b", "A", "1") +
+                             message_image(17, "a", "b", "B", "2") +
                              message_image(16, "a", "b", "C", "3");
     folder.write_file("sann@x.org", file + "tail");
     folder.write_file("Tempzj", message_image(40, "a", "b", "stale", "old"));
@@ -127,8 +129,8 @@ TEST_F(MailboxScreens, DeleteByIdDropsEveryMatchAndKeepsTheRestInOrder) {
 TEST_F(MailboxScreens, TheAdministratorsMailboxesAreAdminAndSadmin) {
   folder.write_file("admin", message_image(16, "bob@x.org", "admin", "A", "1"));
   folder.write_file("sadmin", message_image(5, "admin", "x@y.z", "B", "2"));
-  const ProgramRun run =
-      folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "3\n2\n16\nk" + "2\n2\n5\nk" + kLeave);
+  const ProgramRun run = folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "3\n2\n16\nk" +
+                                    "2\n2\n5\nk" + kLeave);
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_EQ(folder.read_file("admin").size(), 0u);
   EXPECT_EQ(folder.read_file("sadmin").size(), 0u);

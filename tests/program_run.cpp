@@ -21,7 +21,8 @@ std::string trace_bytes(const Json& text_field) {
     if (c < 0x80) {
       bytes += static_cast<char>(c);
     } else {
-      bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      bytes +=
+          static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
       ++i;
     }
   }
@@ -58,9 +59,12 @@ std::vector<std::vector<std::string>> ProgramRun::screens() const {
   std::vector<std::vector<std::string>> shots;
   for (const auto& r : trace) {
     const std::string op = r["op"];
-    if (op == "clrscr" || op == "initgraph") console.clear();
-    else if (op == "gotoxy") console.gotoxy(r["col"], r["row"]);
-    else if (op == "write" || op == "echo") console.write(trace_bytes(r["text"]));
+    if (op == "clrscr" || op == "initgraph")
+      console.clear();
+    else if (op == "gotoxy")
+      console.gotoxy(r["col"], r["row"]);
+    else if (op == "write" || op == "echo")
+      console.write(trace_bytes(r["text"]));
     else if (op == "key") {
       std::vector<std::string> rows;
       for (int row = 1; row <= screen::Console::kRows; ++row) rows.push_back(console.row_text(row));

@@ -25,8 +25,8 @@ struct Account {
 
 inline Account account_at(const std::string& file, int n) {
   const std::string r = file.substr(107 * n, 107);
-  return {field(r, 0, 20), field(r, 20, 20), field(r, 40, 15), field(r, 55, 30), field(r, 85, 20),
-          le16(r, 105)};
+  return {field(r, 0, 20),  field(r, 20, 20), field(r, 40, 15),
+          field(r, 55, 30), field(r, 85, 20), le16(r, 105)};
 }
 
 struct Message {
@@ -36,8 +36,8 @@ struct Message {
 
 inline Message message_at(const std::string& file, int n) {
   const std::string r = file.substr(389 * n, 389);
-  return {le16(r, 0), field(r, 2, 30), field(r, 32, 30), field(r, 62, 50), field(r, 112, 255),
-          r.substr(367, 22)};
+  return {le16(r, 0),       field(r, 2, 30),    field(r, 32, 30),
+          field(r, 62, 50), field(r, 112, 255), r.substr(367, 22)};
 }
 
 }  // namespace testing_support

@@ -130,7 +130,8 @@ TEST(AboutScreen, DrawsTheTitlePageInItsOrderAndReturnsAfterOneKey) {
 TEST(SignInForm, DrawsItsFieldsAndShowsOneStarPerKeyEnterIncluded) {
   ProgramFolder folder;
   // id, a password of three keys with a Backspace among them, a key for the refusal, Exit.
-  const ProgramRun run = folder.run(std::string(kPastSplash) + "1\nuser@x.org\n" + "a\bc\n" + "k3\n");
+  const ProgramRun run =
+      folder.run(std::string(kPastSplash) + "1\nuser@x.org\n" + "a\bc\n" + "k3\n");
   EXPECT_EQ(run.status, 1);
   const auto texts = run.drawn_texts();
   for (const char* t : {"Welcome To Mail Server ", "Enter Email ID", "Enter Password"})
