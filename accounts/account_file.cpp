@@ -15,13 +15,13 @@ signiu decode(std::span<const std::uint8_t> image) {
 }
 
 // Whether the text a record holds in `field` (as decoding reads it: up to a NUL, at most the
-// width less one) is `text`, ignoring letter case. Stops at the first byte that differs.
+// width less one) is `text`, by the rule of same_address. The text's end is looked at first,
+// so most records are passed over after one byte.
 bool holds(std::span<const std::uint8_t> field, std::string_view text) {
   if (text.size() >= field.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (upper(static_cast<char>(field[i])) != upper(text[i])) return false;
   // A field without a terminator reads as its width less one, whatever its last byte.
-  return field[text.size()] == 0 || text.size() + 1 == field.size();
+  if (field[text.size()] != 0 && text.size() + 1 != field.size()) return false;
+  return same_address({reinterpret_cast<const char*>(field.data()), text.size()}, text);
 }
 
 bool holds_address(std::span<const std::uint8_t> image, std::string_view address) {

@@ -30,7 +30,6 @@ class CrashDisk : public Disk {
 
   // Counts one point; at the chosen one the process ends here. Used by the wrapped files too.
   void point(std::string_view when, std::string_view call, std::string_view name);
-  long points_passed() const { return points_passed_; }
 
  private:
   Disk& base_;

@@ -56,7 +56,6 @@ class Device {
 
   const Framebuffer& picture();  // the graphics with the console drawn over them
   const Console& console() const { return console_; }
-  bool graphics_open() const { return open_; }
 
  private:
   int take_key(KeyReader reader);

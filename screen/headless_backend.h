@@ -18,15 +18,13 @@ class HeadlessBackend : public Backend {
   void present(const Scene&) override {}
   // Throws ExitRequest{3, "zjmail: no more keys"} once the script is used up.
   int read_key() override;
-  void delay(int ms) override { virtual_ms_ += ms; }
+  // Delays take no time: the trace records them, and nothing here waits.
+  void delay(int) override {}
   bool shows_picture() const override { return false; }
-
-  std::int64_t virtual_ms() const { return virtual_ms_; }
 
  private:
   std::string keys_;
   std::size_t next_ = 0;
-  std::int64_t virtual_ms_ = 0;
 };
 
 }  // namespace screen
