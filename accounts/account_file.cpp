@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/dir_lock.h"
+#include "files/names.h"
 
 namespace accounts {
 namespace {
@@ -33,7 +34,7 @@ template <typename Matches>
 bool find_first(signiu& into, Matches matches) {
   constexpr std::size_t size = signiu::kImageSize;
   bool found = false;
-  files::read_record_blocks(kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+  files::read_record_blocks(files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
     for (std::size_t at = 0; at < records.size() && !found; at += size) {
       const auto image = records.subspan(at, size);
       found = matches(image);
@@ -52,7 +53,7 @@ bool same_address(std::string_view a, std::string_view b) {
 }
 
 files::Status append_account(const signiu& record) {
-  return files::append_record(kAccountFile, record.image());
+  return files::append_record(files::kAccountFile, record.image());
 }
 
 files::Status register_account(const signiu& record) {
@@ -66,7 +67,7 @@ files::Status register_account(const signiu& record) {
 }
 
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit) {
-  return files::read_records(kAccountFile, signiu::kImageSize, [&](auto image) {
+  return files::read_records(files::kAccountFile, signiu::kImageSize, [&](auto image) {
     into = decode(image);
     return visit(into);
   });
@@ -84,7 +85,7 @@ bool find_signin(signiu& into, std::string_view address, std::string_view passwo
 }
 
 files::Status remove_account_records(std::string_view address) {
-  return files::rewrite_records(kAccountFile, kAccountTemp, signiu::kImageSize,
+  return files::rewrite_records(files::kAccountFile, files::kAccountTemp, signiu::kImageSize,
                                 [&](auto image) { return !holds_address(image, address); });
 }
 

@@ -7,13 +7,10 @@
 #include <string_view>
 
 #include "accounts/signiu.h"
+#include "base/status.h"
 #include "files/record_file.h"
-#include "files/status.h"
 
 namespace accounts {
-
-inline constexpr char kAccountFile[] = "zjmail.txt";
-inline constexpr char kAccountTemp[] = "remacc.txt";
 
 // Addresses match ignoring the case of ASCII letters; every other byte must be equal.
 bool same_address(std::string_view a, std::string_view b);

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "files/disk.h"
-#include "files/faulty_disk.h"
-#include "files/scratch_dir.h"
+#include "files/names.h"
+#include "testing/faulty_disk.h"
+#include "testing/scratch_dir.h"
 
 namespace accounts {
 namespace {
@@ -144,9 +145,10 @@ TEST_F(AccountFileTest, Operations) {
        {"B"}},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(kAccountFile);
-    if (c.file) files::put_file(kAccountFile, *c.file);
-    if (c.stale_temp) files::put_file(kAccountTemp, account("Z", "a@x.y") + account("Y", "y@y"));
+    std::filesystem::remove(files::kAccountFile);
+    if (c.file) files::put_file(files::kAccountFile, *c.file);
+    if (c.stale_temp)
+      files::put_file(files::kAccountTemp, account("Z", "a@x.y") + account("Y", "y@y"));
     EXPECT_EQ(scanned(), c.records) << c.what;
     signiu into;
     bool found = find_account(into, c.address);
@@ -154,13 +156,14 @@ TEST_F(AccountFileTest, Operations) {
         << c.what;
     ASSERT_TRUE(remove_account_records(c.address).ok()) << c.what;
     EXPECT_EQ(scanned(), c.after_removal) << c.what;
-    EXPECT_EQ(files::file_bytes(kAccountFile).size(), 107 * c.after_removal.size()) << c.what;
-    EXPECT_FALSE(files::file_exists(kAccountTemp)) << c.what;
+    EXPECT_EQ(files::file_bytes(files::kAccountFile).size(), 107 * c.after_removal.size())
+        << c.what;
+    EXPECT_FALSE(files::file_exists(files::kAccountTemp)) << c.what;
   }
 }
 
 TEST_F(AccountFileTest, ScanLeavesTheLastRecordReadInTheWorkingRecord) {
-  files::put_file(kAccountFile, account("A", "a@x.y") + account("B", "b@x.y"));
+  files::put_file(files::kAccountFile, account("A", "a@x.y") + account("B", "b@x.y"));
   signiu into;
   EXPECT_TRUE(scan_accounts(into, [](const signiu&) { return files::ScanStep::kContinue; }));
   EXPECT_STREQ(into.retfname(), "B");
@@ -174,8 +177,8 @@ TEST_F(AccountFileTest, AppendedAccountIsFound) {
   std::strcpy(s.pass, "pw");
   ASSERT_TRUE(append_account(s).ok());
   ASSERT_TRUE(append_account(s).ok());
-  EXPECT_EQ(files::file_bytes(kAccountFile).size(), 2 * 107u);
-  EXPECT_EQ(files::file_mode(kAccountFile), 0600u);
+  EXPECT_EQ(files::file_bytes(files::kAccountFile).size(), 2 * 107u);
+  EXPECT_EQ(files::file_mode(files::kAccountFile), 0600u);
   signiu into;
   ASSERT_TRUE(find_account(into, "ANN@x.y"));
   EXPECT_STREQ(into.retpass(), "pw");
@@ -188,11 +191,11 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
     return bytes;
   };
   // A password filling its field without a terminator reads as its first 19 characters.
-  files::put_file(kAccountFile, with_password("First", "ann@x.y", "one") +
-                                    with_password("Other", "bob@x.y", "two") +
-                                    with_password("Second", "ANN@x.y", "two") +
-                                    with_password("Full", "cy@x.y", "twenty-characters-pw") +
-                                    std::string(50, 'x'));
+  files::put_file(files::kAccountFile, with_password("First", "ann@x.y", "one") +
+                                           with_password("Other", "bob@x.y", "two") +
+                                           with_password("Second", "ANN@x.y", "two") +
+                                           with_password("Full", "cy@x.y", "twenty-characters-pw") +
+                                           std::string(50, 'x'));
   struct Case {
     const char* address;
     const char* password;
@@ -218,7 +221,7 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
 }
 
 TEST_F(AccountFileTest, RegisteringRefusesAnAddressAlreadyThereInAnyCase) {
-  files::put_file(kAccountFile, account("A", "ann@x.y"));
+  files::put_file(files::kAccountFile, account("A", "ann@x.y"));
   signiu s;
   std::strcpy(s.email, "ANN@X.Y");
   const files::Status refused = register_account(s);
@@ -226,20 +229,20 @@ TEST_F(AccountFileTest, RegisteringRefusesAnAddressAlreadyThereInAnyCase) {
   EXPECT_NE(refused.message().find("registered meanwhile"), std::string::npos);
   std::strcpy(s.email, "bob@x.y");
   EXPECT_TRUE(register_account(s).ok());
-  EXPECT_EQ(files::file_bytes(kAccountFile).size(), 2 * 107u);
+  EXPECT_EQ(files::file_bytes(files::kAccountFile).size(), 2 * 107u);
 }
 
 TEST_F(AccountFileTest, FailuresAreToldAndTheFileKept) {
   files::FaultyDisk faulty(files::disk());
   files::DiskOverride use(faulty);
   const std::string old = account("A", "a@x.y");
-  files::put_file(kAccountFile, old);
+  files::put_file(files::kAccountFile, old);
   faulty.fail_next(files::Operation::kRename);
   EXPECT_EQ(remove_account_records("a@x.y").message(),
             "could not rename the temporary file remacc.txt to zjmail.txt: Input/output error");
   faulty.fail_next(files::Operation::kWrite, files::Fault::kNoSpace);
   EXPECT_FALSE(append_account(signiu{}).ok());
-  EXPECT_EQ(files::file_bytes(kAccountFile), old);
+  EXPECT_EQ(files::file_bytes(files::kAccountFile), old);
 }
 
 }  // namespace

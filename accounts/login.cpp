@@ -5,9 +5,9 @@
 
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
-#include "app/fixed_text.h"
 #include "app/globals.h"
 #include "app/settings.h"
+#include "files/fixed_text.h"
 #include "screen/graphics.h"
 
 namespace accounts {
@@ -33,16 +33,16 @@ void wait_box() {
 
 void login(const char* e, const char* p) {
   if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p) {
-    app::set_text(g.ufname1, "admin");
-    app::set_text(g.nm1, "Yxyhwbisxrum");
+    files::set_text(g.ufname1, "admin");
+    files::set_text(g.nm1, "Yxyhwbisxrum");
     g.s.mainpage();
     return;
   }
   const bool matched = find_signin(g.s, e, p);
   if (matched) {
-    app::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
-    app::set_text(g.ufname, g.s.reteid());
-    app::set_text(g.delemail, g.s.reteid());
+    files::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
+    files::set_text(g.ufname, g.s.reteid());
+    files::set_text(g.delemail, g.s.reteid());
   }
   wait_box();
   if (matched) {

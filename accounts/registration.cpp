@@ -6,8 +6,8 @@
 
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
-#include "app/fixed_text.h"
 #include "app/globals.h"
+#include "files/fixed_text.h"
 #include "files/names.h"
 #include "mail/welcome.h"
 #include "screen/graphics.h"
@@ -58,7 +58,7 @@ void signiu::check_email() {
     } else if (already_registered(address)) {
       cout << "\n\n\t\t\tEmail ID Already Exists.....";
     } else {
-      app::set_text(email, address);
+      files::set_text(email, address);
       return;
     }
   }
@@ -77,9 +77,9 @@ void signiu::create_newuser() {
   check_name(city, sizeof city);
   check_email();
   cout << "\n\t\t\tEnter Password :";
-  app::set_text(pass, read_masked(sizeof pass - 1));
-  app::set_text(app::g.e, email);
-  app::set_text(app::g.nm1, std::string(fname) + " " + lname);
+  files::set_text(pass, read_masked(sizeof pass - 1));
+  files::set_text(app::g.e, email);
+  files::set_text(app::g.nm1, std::string(fname) + " " + lname);
   closegraph();
 }
 

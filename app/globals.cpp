@@ -8,6 +8,12 @@ Globals g{};
 
 void reset_globals() { g = Globals{}; }
 
+void set_start_state() {
+  g.countid = 15;
+  g.iid[0] = 's';
+  g.iid[1] = '\0';
+}
+
 bool admin_signed_in() { return std::strcmp(g.ufname1, "admin") == 0; }
 
 const char* mailbox_owner() { return admin_signed_in() ? "admin" : g.ufname; }

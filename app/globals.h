@@ -1,7 +1,7 @@
 #pragma once
 // The state that the screens share for the whole run. Nothing of it is saved between runs.
-// The two file streams of the original design are not here: every file operation opens,
-// uses and closes its file itself (files/), so no stream outlives an operation.
+// It holds no file streams: every file operation opens, uses and closes its file itself
+// (files/), so no stream outlives an operation.
 
 #include <cstdint>
 
@@ -29,6 +29,8 @@ extern Globals g;
 
 // Everything empty and zero, as at the start of a run (before start-up sets countid and iid).
 void reset_globals();
+// What start-up sets before the splash: the message id counter at 15 and the inbox name "s".
+void set_start_state();
 
 // The administrator is signed in exactly when ufname1 holds "admin".
 bool admin_signed_in();

@@ -6,11 +6,11 @@
 #include "accounts/removal.h"
 #include "accounts/signiu.h"
 #include "accounts/user_list.h"
-#include "app/choice.h"
-#include "app/fixed_text.h"
 #include "app/globals.h"
+#include "files/fixed_text.h"
 #include "mail/listing.h"
 #include "mail/msg.h"
+#include "screen/choice.h"
 #include "screen/graphics.h"
 
 namespace accounts {
@@ -61,8 +61,8 @@ bool removal_question() {
 }
 
 void log_out() {
-  app::set_text(g.ufname1, "");
-  app::set_text(g.iid, "s");
+  files::set_text(g.ufname1, "");
+  files::set_text(g.iid, "s");
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void log_out() {
 void signiu::mainpage() {
   for (;;) {
     draw_home_menu();
-    const auto choice = app::read_choice();
+    const auto choice = screen::read_choice();
     switch (choice.value_or(0)) {
       case 1:
         closegraph();

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "files/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace app {
 namespace {

@@ -16,8 +16,8 @@
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
 #include "screen/interrupt.h"
-#include "screen/terminal_backend.h"
-#include "screen/window_module.h"
+#include "screen/terminal/backend.h"
+#include "screen/window/module.h"
 
 namespace {
 

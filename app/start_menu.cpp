@@ -7,9 +7,9 @@
 #include "accounts/login.h"
 #include "accounts/registration.h"
 #include "app/about.h"
-#include "app/choice.h"
-#include "app/fixed_text.h"
 #include "app/globals.h"
+#include "files/fixed_text.h"
+#include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/masked_entry.h"
 
@@ -54,7 +54,7 @@ void draw_start_menu() {
 void loginscr() {
   for (;;) {
     draw_start_menu();
-    const auto ch = read_choice();
+    const auto ch = screen::read_choice();
     switch (ch.value_or(0)) {
       case 1:
         signin_form();
@@ -93,7 +93,7 @@ void signin_form() {
   std::string eid;
   cin >> eid;
   if (eid.size() > kMaxId) eid.resize(kMaxId);
-  set_text(g.uid, eid);
+  files::set_text(g.uid, eid);
   delay(500);
   gotoxy(42, 17);
   const std::string pass = read_masked(kMaxPassword);

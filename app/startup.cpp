@@ -13,9 +13,7 @@ int run_program() {
   setcolor(2);
   clrscr();
   cleardevice();
-  g.countid = 15;
-  g.iid[0] = 's';
-  g.iid[1] = '\0';
+  set_start_state();
   splash();
   delay(500);
   setcolor(11);
@@ -43,16 +41,4 @@ void splash() {
     delay(10);
   }
 }
-
-void logoscreen() {
-  closegraph();
-  clrscr();
-  initgraph();
-  setcolor(8);
-  settextstyle(10, 0, 10);
-  outtextxy(220, 13, "ZJ");
-  settextstyle(10, 0, 5);
-  outtextxy(150, 270, "Mail Server");
-}
-
 }  // namespace app

@@ -9,8 +9,4 @@ int run_program();
 // The splash figure: 201 steps of eight growing segments, 10 ms apart.
 void splash();
 
-// The banner at the head of the message screens: "ZJ" and "Mail Server" in dark grey on a
-// freshly opened screen, left open with font 10 size 5 in force.
-void logoscreen();
-
 }  // namespace app

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "screen/window_module.h"
+#include "screen/window/module.h"
 
 namespace screen {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "accounts/signiu.h"
-#include "app/fixed_text.h"
+#include "files/fixed_text.h"
 #include "mail/msg.h"
 
 namespace bench {
@@ -16,10 +16,10 @@ namespace {
 mail::msg message(std::size_t i) {
   mail::msg m{};
   m.setmsgid(16 + static_cast<int>(i % 30000));
-  app::set_text(m.toid, "ann@bench.org");
-  app::set_text(m.frmid, "sender" + std::to_string(i % 1000) + "@bench.org");
-  app::set_text(m.sub, "Subject number " + std::to_string(i));
-  app::set_text(m.body, "\nA line of the body.\nAnother line.");
+  files::set_text(m.toid, "ann@bench.org");
+  files::set_text(m.frmid, "sender" + std::to_string(i % 1000) + "@bench.org");
+  files::set_text(m.sub, "Subject number " + std::to_string(i));
+  files::set_text(m.body, "\nA line of the body.\nAnother line.");
   std::memcpy(m.mdate, "Tue Mar 04 09:05:07 20", 22);
   return m;
 }
@@ -43,19 +43,19 @@ void write_all(const std::filesystem::path& file, std::size_t count, Record (*ma
 void write_accounts(const std::filesystem::path& file, std::size_t count, const std::string& last) {
   write_all<accounts::signiu>(file, count, [](std::size_t i) {
     accounts::signiu a{};
-    app::set_text(a.fname, "First");
-    app::set_text(a.lname, "Last");
-    app::set_text(a.city, "City");
-    app::set_text(a.email, "user" + std::to_string(i) + "@bench.org");
-    app::set_text(a.pass, "secret");
+    files::set_text(a.fname, "First");
+    files::set_text(a.lname, "Last");
+    files::set_text(a.city, "City");
+    files::set_text(a.email, "user" + std::to_string(i) + "@bench.org");
+    files::set_text(a.pass, "secret");
     return a;
   });
   // The account to sign in with stands last, so the scan reads the whole file.
   accounts::signiu final_one{};
-  app::set_text(final_one.fname, "Last");
-  app::set_text(final_one.lname, "One");
-  app::set_text(final_one.email, last);
-  app::set_text(final_one.pass, "pw");
+  files::set_text(final_one.fname, "Last");
+  files::set_text(final_one.lname, "One");
+  files::set_text(final_one.email, last);
+  files::set_text(final_one.pass, "pw");
   std::ofstream out(file, std::ios::binary | std::ios::app);
   const auto image = final_one.image();
   out.write(reinterpret_cast<const char*>(image.data()), image.size());

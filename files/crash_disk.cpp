@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "files/dir_lock.h"
+#include "files/names.h"
 
 namespace files {
 namespace {

@@ -13,8 +13,8 @@
 #include <iostream>
 #include <set>
 
-#include "files/lock_probe.h"
-#include "files/record_fixture.h"
+#include "testing/lock_probe.h"
+#include "testing/record_fixture.h"
 
 namespace files {
 namespace {

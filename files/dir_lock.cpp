@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "files/names.h"
 #include "files/posix_call.h"
 
 namespace files {

@@ -14,14 +14,12 @@
 #include <functional>
 #include <memory>
 
+#include "base/status.h"
 #include "files/disk.h"
-#include "files/status.h"
 
 namespace files {
 
-// The name holds a space: addresses and mailbox names are read as single words, so none of
-// them can ever name the lock file.
-inline constexpr char kLockFile[] = "zjmail lock";
+using base::Status;
 
 // Takes the lock through POSIX calls, waiting while another process holds it.
 Status lock_posix_dir(std::unique_ptr<DirLock>* lock);

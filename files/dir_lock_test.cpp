@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "files/lock_probe.h"
-#include "files/record_fixture.h"
+#include "files/names.h"
+#include "testing/lock_probe.h"
+#include "testing/record_fixture.h"
 
 namespace files {
 namespace {

@@ -9,9 +9,11 @@
 #include <span>
 #include <string_view>
 
-#include "files/status.h"
+#include "base/status.h"
 
 namespace files {
+
+using base::Status;
 
 class ReadFile {
  public:

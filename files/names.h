@@ -10,6 +10,14 @@
 
 namespace files {
 
+// The program's own files, beside the mailboxes.
+inline constexpr char kAccountFile[] = "zjmail.txt";
+inline constexpr char kAccountTemp[] = "remacc.txt";
+inline constexpr char kMailboxTemp[] = "Tempzj";
+// The name holds a space: addresses and mailbox names are read as single words, so none of
+// them can ever name the lock file.
+inline constexpr char kLockFile[] = "zjmail lock";
+
 // False for an empty name, ".", "..", and a name holding '/' or a NUL byte.
 bool is_safe_name(std::string_view name);
 

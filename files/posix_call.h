@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "files/status.h"
+#include "base/status.h"
 
 namespace files {
+
+using base::Status;
 
 inline Status from_errno(int error) {
   std::string reason = std::strerror(error);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "files/disk.h"
-#include "files/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace files {
 namespace {

@@ -12,9 +12,11 @@
 #include <span>
 #include <string_view>
 
-#include "files/status.h"
+#include "base/status.h"
 
 namespace files {
+
+using base::Status;
 
 enum class ScanStep { kContinue, kStop };
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/record_file.h"
-#include "files/record_fixture.h"
+#include "testing/record_fixture.h"
 
 namespace files {
 namespace {

@@ -16,9 +16,9 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "files/dir_lock.h"
-#include "files/scratch_dir.h"
 #include "fuzz/fuzz_support.h"
 #include "mail/listing.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -89,11 +89,11 @@ bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
   bool removed = false;
   fuzzing::run_with_keys("k", [&] { removed = accounts::removeacc(); });
   require(removed, "the account could not be removed");
-  require(files::file_bytes(accounts::kAccountFile) == kept_records(bytes, app::g.delemail),
+  require(files::file_bytes(files::kAccountFile) == kept_records(bytes, app::g.delemail),
           "the removal did not keep exactly the other accounts");
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    require(name == accounts::kAccountFile || name == files::kLockFile,
+    require(name == files::kAccountFile || name == files::kLockFile,
             "the mailbox " + name + " outlived its account");
   }
   require(files::file_exists(files::kLockFile), "the removal removed the lock file");
@@ -105,7 +105,7 @@ bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   files::ScratchDir dir;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  files::put_file(accounts::kAccountFile, bytes);
+  files::put_file(files::kAccountFile, bytes);
   const std::vector<signiu> records = read_and_check(size);
   fuzzing::reset_state();
   fuzzing::run_with_keys("k", accounts::read_newuser);
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     signiu one;
     std::strcpy(one.email, "jo@x.y");
     require(accounts::append_account(one).ok(), "an account could not be added");
-    require(files::file_bytes(accounts::kAccountFile).size() == kRecord,
+    require(files::file_bytes(files::kAccountFile).size() == kRecord,
             "the incomplete record was not cut off before the new one");
   } else if (!sign_in_send_and_remove(records.front(), bytes)) {
     return 0;

@@ -13,12 +13,12 @@
 
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
-#include "app/choice.h"
 #include "files/names.h"
-#include "files/scratch_dir.h"
 #include "fuzz/fuzz_support.h"
+#include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/masked_entry.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool holds_line_end(const std::string& text) {
 }
 
 void choice() {
-  const auto value = app::read_choice();
+  const auto value = screen::read_choice();
   require(!value || (*value >= -32768 && *value <= 32767), "a choice outside 16 bits");
 }
 

@@ -43,8 +43,7 @@ std::string expand_keys(std::span<const std::uint8_t> bytes) {
 
 void reset_state() {
   app::reset_globals();
-  app::g.countid = 15;
-  app::g.iid[0] = 's';
+  app::set_start_state();
 }
 
 namespace {
@@ -89,7 +88,7 @@ void run_with_keys(std::string keys, const std::function<void()>& screens) {
 void require_whole_records() {
   for (const auto& entry : fs::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    require(name != accounts::kAccountTemp && name != mail::kMailboxTemp,
+    require(name != files::kAccountTemp && name != files::kMailboxTemp,
             "the temporary file " + name + " was left behind");
     if (!entry.is_regular_file()) continue;
     if (name == files::kLockFile) {
@@ -97,7 +96,7 @@ void require_whole_records() {
       continue;
     }
     const std::size_t record =
-        name == accounts::kAccountFile ? accounts::signiu::kImageSize : mail::msg::kImageSize;
+        name == files::kAccountFile ? accounts::signiu::kImageSize : mail::msg::kImageSize;
     require(entry.file_size() % record == 0, name + " holds " + std::to_string(entry.file_size()) +
                                                  " bytes, not whole " + std::to_string(record) +
                                                  "-byte records");

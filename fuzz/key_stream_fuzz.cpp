@@ -12,8 +12,8 @@
 
 #include "app/key_file.h"
 #include "app/startup.h"
-#include "files/scratch_dir.h"
 #include "fuzz/fuzz_support.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

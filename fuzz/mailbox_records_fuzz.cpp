@@ -13,11 +13,11 @@
 #include "accounts/login.h"
 #include "app/globals.h"
 #include "files/names.h"
-#include "files/scratch_dir.h"
 #include "fuzz/fuzz_support.h"
 #include "mail/listing.h"
 #include "mail/mailbox.h"
 #include "mail/msg.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

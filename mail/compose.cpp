@@ -5,9 +5,9 @@
 #include <string>
 
 #include "accounts/account_file.h"
-#include "app/fixed_text.h"
+#include "app/banner.h"
 #include "app/globals.h"
-#include "app/startup.h"
+#include "files/fixed_text.h"
 #include "mail/mailbox.h"
 #include "mail/message_ids.h"
 #include "mail/msg.h"
@@ -32,7 +32,7 @@ void read_recipient(msg& m) {
     cout << "\n\n\n\n\n\n\n\nTo       ::";
     std::string to;
     cin >> to;
-    app::set_text(m.toid, to);
+    files::set_text(m.toid, to);
     if (accounts::find_account(g.s, m.toid)) return;
     cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
     getch();
@@ -69,12 +69,12 @@ void sending_notice() {
 void msg::compose_mail() {
   read_recipient(*this);
   cout << "\n\nSubject ::";
-  app::set_text(sub, read_fresh_line());
+  files::set_text(sub, read_fresh_line());
   cout << "\n\nMessage ::\n\n";
-  app::set_text(body, read_body());
-  app::set_text(g.frmid1, toid);
-  app::set_text(frmid, app::mailbox_owner());
-  app::set_text(g.iid, inbox_name(g.frmid1));
+  files::set_text(body, read_body());
+  files::set_text(g.frmid1, toid);
+  files::set_text(frmid, app::mailbox_owner());
+  files::set_text(g.iid, inbox_name(g.frmid1));
   countmsgid();
   write_msg();
 }
@@ -99,7 +99,7 @@ void write_msg() {
     cout << "\n\n" << inbox.message();
   }
   getch();
-  app::set_text(g.iid, "s");
+  files::set_text(g.iid, "s");
   closegraph();
 }
 

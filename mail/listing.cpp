@@ -4,12 +4,12 @@
 #include <ostream>
 #include <string>
 
-#include "app/choice.h"
-#include "app/fixed_text.h"
 #include "app/globals.h"
+#include "files/fixed_text.h"
 #include "mail/mailbox.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
+#include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
 
@@ -62,7 +62,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
   }
   cout << "\n\n\t\t1 for Read Message\n\t\t2 for Delete Message\n\t\t0 for Exit"
           "\n\t\tSelect Your Choice[0 to 2]:: ";
-  switch (app::read_choice().value_or(-1)) {
+  switch (screen::read_choice().value_or(-1)) {
     case 0:
       return Pass::kDone;
     case 1:
@@ -82,10 +82,10 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
 
 void read_msg_inbox() {
   for (;;) {
-    app::set_text(g.iid, inbox_name(app::mailbox_owner()));
+    files::set_text(g.iid, inbox_name(app::mailbox_owner()));
     if (one_pass(kInbox, g.iid) == Pass::kDone) break;
   }
-  app::set_text(g.iid, "s");
+  files::set_text(g.iid, "s");
 }
 
 void read_msg_sent() {

@@ -1,6 +1,5 @@
 #include "mail/mailbox.h"
 
-#include "accounts/account_file.h"
 #include "files/dir_lock.h"
 #include "files/names.h"
 
@@ -20,7 +19,7 @@ std::optional<std::string> mailbox_file(std::string_view mailbox) {
   auto name = files::address_file_name(mailbox);
   if (!name) return std::nullopt;
   for (const char* own :
-       {accounts::kAccountFile, accounts::kAccountTemp, kMailboxTemp, files::kLockFile}) {
+       {files::kAccountFile, files::kAccountTemp, files::kMailboxTemp, files::kLockFile}) {
     if (*name == *files::address_file_name(own)) return std::nullopt;
   }
   return name;
@@ -54,7 +53,7 @@ bool scan_messages(std::string_view mailbox,
 files::Status delete_messages(std::string_view mailbox, int id) {
   auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);
-  return files::rewrite_records(*name, kMailboxTemp, msg::kImageSize, [&](auto image) {
+  return files::rewrite_records(*name, files::kMailboxTemp, msg::kImageSize, [&](auto image) {
     return msg::id_in(image.template first<msg::kImageSize>()) != id;
   });
 }

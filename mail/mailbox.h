@@ -11,13 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "files/record_file.h"
-#include "files/status.h"
 #include "mail/msg.h"
 
 namespace mail {
-
-inline constexpr char kMailboxTemp[] = "Tempzj";
 
 // "s" followed by the owner. An owner that can name no file ("." or "..") has no inbox either:
 // the name is then empty, which every mailbox operation refuses.

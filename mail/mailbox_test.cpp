@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "files/disk.h"
-#include "files/faulty_disk.h"
-#include "files/scratch_dir.h"
+#include "files/names.h"
+#include "testing/faulty_disk.h"
+#include "testing/scratch_dir.h"
 
 namespace mail {
 namespace {
@@ -92,11 +93,11 @@ TEST_F(MailboxTest, DeleteById) {
   for (const Case& c : cases) {
     std::filesystem::remove("box");
     fill("box", c.before);
-    files::put_file(kMailboxTemp, bytes(message(c.after.empty() ? 5 : c.after[0])));
+    files::put_file(files::kMailboxTemp, bytes(message(c.after.empty() ? 5 : c.after[0])));
     ASSERT_TRUE(delete_messages("box", c.id).ok()) << c.what;
     EXPECT_EQ(ids("box"), c.after) << c.what;
     EXPECT_EQ(files::file_bytes("box").size(), 389 * c.after.size()) << c.what;
-    EXPECT_FALSE(files::file_exists(kMailboxTemp)) << c.what;
+    EXPECT_FALSE(files::file_exists(files::kMailboxTemp)) << c.what;
   }
 }
 
@@ -117,7 +118,7 @@ TEST_F(MailboxTest, FailedDeleteKeepsTheMailbox) {
   EXPECT_EQ(delete_messages("box", 16).message(),
             "could not write the temporary file Tempzj: No space left on device");
   EXPECT_EQ(files::file_bytes("box"), old);
-  EXPECT_FALSE(files::file_exists(kMailboxTemp));
+  EXPECT_FALSE(files::file_exists(files::kMailboxTemp));
 }
 
 TEST_F(MailboxTest, RemoveMailbox) {

@@ -3,12 +3,12 @@
 #include <ostream>
 #include <vector>
 
-#include "app/choice.h"
+#include "app/banner.h"
 #include "app/globals.h"
-#include "app/startup.h"
 #include "mail/mailbox.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
+#include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
 
@@ -46,7 +46,7 @@ void msg::dispmsgs(int id) const {
 
 void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   cout << "\n\t\tEnter Msg Id For Read Message::";
-  const int id = app::read_choice().value_or(kNoId);
+  const int id = screen::read_choice().value_or(kNoId);
   // The matches are gathered first, so no file stays open while a view waits for its key.
   std::vector<msg> matches;
   scan_messages(mailbox, [&](const msg& record) {
@@ -61,7 +61,7 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
 
 void delete_by_id(const std::string& mailbox) {
   cout << "\n\t\tEnter Msg Id For Delete Message::";
-  const int id = app::read_choice().value_or(kNoId);
+  const int id = screen::read_choice().value_or(kNoId);
   const files::Status status = delete_messages(mailbox, id);
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";

@@ -20,14 +20,14 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-files::Status write_png(const std::string& path, const Framebuffer& picture) {
+base::Status write_png(const std::string& path, const Framebuffer& picture) {
   File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return files::Status::error("cannot write " + path + ": " + std::strerror(errno));
+  if (!file) return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return files::Status::error("cannot encode " + path);
+    return base::Status::error("cannot encode " + path);
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, Framebuffer::kWidth, Framebuffer::kHeight, 8, PNG_COLOR_TYPE_PALETTE,
@@ -41,8 +41,8 @@ files::Status write_png(const std::string& path, const Framebuffer& picture) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0)
-    return files::Status::error("cannot write " + path + ": " + std::strerror(errno));
-  return files::Status::success();
+    return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+  return base::Status::success();
 }
 
 std::optional<Framebuffer> read_png(const std::string& path) {

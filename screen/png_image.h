@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "files/status.h"
+#include "base/status.h"
 #include "screen/framebuffer.h"
 
 namespace screen {
 
-[[nodiscard]] files::Status write_png(const std::string& path, const Framebuffer& picture);
+[[nodiscard]] base::Status write_png(const std::string& path, const Framebuffer& picture);
 // Reads a 640x480 PNG written by write_png; nothing when it is missing or of another kind.
 std::optional<Framebuffer> read_png(const std::string& path);
 

@@ -15,7 +15,7 @@ Trace::~Trace() {
   if (out_ && out_ != stdout) std::fclose(out_);
 }
 
-files::Status Trace::open(const std::string& path) {
+base::Status Trace::open(const std::string& path) {
   // The trace holds every key typed, so it is the user's alone, like the mail files.
   if (path == "-") {
     out_ = stdout;
@@ -24,8 +24,8 @@ files::Status Trace::open(const std::string& path) {
     out_ = fd < 0 ? nullptr : fdopen(fd, "w");
   }
   if (!out_)
-    return files::Status::error("cannot write the trace " + path + ": " + std::strerror(errno));
-  return files::Status::success();
+    return base::Status::error("cannot write the trace " + path + ": " + std::strerror(errno));
+  return base::Status::success();
 }
 
 std::string Trace::text_field(std::string_view bytes) {

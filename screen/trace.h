@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/status.h"
+#include "base/status.h"
 
 namespace screen {
 
@@ -22,7 +22,7 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  [[nodiscard]] files::Status open(const std::string& path);
+  [[nodiscard]] base::Status open(const std::string& path);
   bool enabled() const { return out_ != nullptr; }
 
   void op(std::string_view name);  // initgraph, closegraph, cleardevice, clrscr

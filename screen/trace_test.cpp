@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files/scratch_dir.h"
 #include "screen/device.h"
 #include "screen/headless_backend.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

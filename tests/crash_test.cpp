@@ -10,7 +10,7 @@
 #include <iostream>
 #include <set>
 
-#include "tests/mail_script.h"
+#include "testing/mail_script.h"
 
 namespace {
 

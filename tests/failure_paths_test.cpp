@@ -7,8 +7,8 @@
 #include "accounts/removal.h"
 #include "mail/compose.h"
 #include "mail/mailbox_screen.h"
-#include "tests/record_bytes.h"
-#include "tests/screen_fixture.h"
+#include "testing/record_bytes.h"
+#include "testing/screen_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/program_run.h"
-#include "tests/record_bytes.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 

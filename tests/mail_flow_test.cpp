@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "tests/program_run.h"
-#include "tests/record_bytes.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 

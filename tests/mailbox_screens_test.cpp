@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/program_run.h"
-#include "tests/record_bytes.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The checker of terminal captures: what it expects of a trace's last screen, and that it
 // notices a text that is not where it belongs.
 
-#include "tests/screen_expectations.h"
+#include "testing/screen_expectations.h"
 
 #include <gtest/gtest.h>
 

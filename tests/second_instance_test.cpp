@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mail_script.h"
+#include "testing/mail_script.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/program_run.h"
+#include "testing/program_run.h"
 
 namespace {
 

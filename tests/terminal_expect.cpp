@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "tests/screen_expectations.h"
+#include "testing/screen_expectations.h"
 
 namespace {
 

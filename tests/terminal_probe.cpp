@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_backend.h"
-#include "screen/terminal_layout.h"
+#include "screen/terminal/backend.h"
+#include "screen/terminal/layout.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "screen/png_image.h"
-#include "screen/window_layout.h"
-#include "tests/program_run.h"
-#include "tests/record_bytes.h"
-#include "screen/window_test_display.h"  // last: Xlib's macros
+#include "screen/window/layout.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
+#include "testing/window_test_display.h"  // last: Xlib's macros
 
 namespace {
 
@@ -43,12 +43,18 @@ const std::vector<Piece> kSession = {
 
 std::string xdotool_name(char key) {
   switch (key) {
-    case '\n': return "Return";
-    case ' ': return "space";
-    case '@': return "at";
-    case '.': return "period";
-    case '#': return "numbersign";
-    default: return std::string(1, key);
+    case '\n':
+      return "Return";
+    case ' ':
+      return "space";
+    case '@':
+      return "at";
+    case '.':
+      return "period";
+    case '#':
+      return "numbersign";
+    default:
+      return std::string(1, key);
   }
 }
 

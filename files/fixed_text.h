@@ -1,0 +1,19 @@
+#pragma once
+// Text in fixed byte arrays, as the records and the shared state hold it: always terminated
+// inside the array, cut to fit rather than written past its end.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace files {
+
+template <std::size_t N>
+void set_text(char (&field)[N], std::string_view text) {
+  const std::size_t n = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, N - n);
+}
+
+}  // namespace files

@@ -1,0 +1,89 @@
+#include "screen/terminal/backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <deque>
+
+#include "screen/interrupt.h"
+#include "screen/terminal/keys.h"
+#include "screen/terminal/layout.h"
+#include "screen/terminal/screen.h"
+
+namespace screen {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits on input never last longer than this, so that a signal is noticed in time.
+constexpr int kPollMs = 100;
+
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(const TerminalOptions& options) : delay_scale_(options.delay_scale) {
+    screen_.show(grid_, Cursor::kHidden);
+  }
+
+  // The frame is held until the terminal is large enough to show it.
+  void present(const Scene& scene) override {
+    grid_ = lay_out_terminal(scene);
+    screen_.show(grid_, cursor_);
+    while (!screen_.big_enough()) take_input(kPollMs);
+  }
+
+  // The terminal shows cells laid out from the console and the drawing, never the pixels.
+  bool shows_picture() const override { return false; }
+
+  int read_key() override {
+    cursor_ = Cursor::kAtConsole;
+    screen_.show(grid_, cursor_);
+    while (keys_.empty()) take_input(kPollMs);
+    const int key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  // Keys typed meanwhile wait for the next read_key.
+  void delay(int ms) override {
+    stop_if_interrupted();
+    const auto wait = std::chrono::duration<double, std::milli>(ms * delay_scale_);
+    if (wait.count() <= 0) return;
+    cursor_ = Cursor::kHidden;
+    screen_.show(grid_, cursor_);
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(wait);
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+      take_input(static_cast<int>(std::min<long long>(left, kPollMs)));
+    }
+  }
+
+ private:
+  // Waits at most timeout_ms for one piece of input and deals with it. Keys typed while the
+  // terminal is too small are dropped: nobody can see what they answer.
+  void take_input(int timeout_ms) {
+    stop_if_interrupted();
+    const cursesw::Input input = screen_.wait_input(timeout_ms);
+    stop_if_interrupted();
+    if (input.kind == cursesw::Input::Kind::kHangUp) throw ExitRequest{128 + SIGHUP, ""};
+    if (input.kind == cursesw::Input::Kind::kResize) return screen_.show(grid_, cursor_);
+    if (const auto key = key_code(input); key && screen_.big_enough()) keys_.push_back(*key);
+  }
+
+  static void stop_if_interrupted() {
+    if (interrupted()) throw ExitRequest{interrupt_status(), ""};
+  }
+
+  TerminalScreen screen_;
+  double delay_scale_;
+  TerminalGrid grid_;
+  Cursor cursor_ = Cursor::kHidden;
+  std::deque<int> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options) {
+  return std::make_unique<TerminalBackend>(options);
+}
+
+}  // namespace screen

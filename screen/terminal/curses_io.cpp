@@ -1,0 +1,134 @@
+#include "screen/terminal/curses_io.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace cursesw {
+namespace {
+
+SCREEN* g_screen = nullptr;
+
+// An Escape on its own is told from the start of a key's escape sequence by this pause.
+constexpr int kEscapeDelayMs = 25;
+
+bool hung_up() {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+Input function_key(wint_t key) {
+  switch (key) {
+    case KEY_RESIZE:
+      return {Input::Kind::kResize};
+    case KEY_ENTER:
+      return {Input::Kind::kEnter};
+    case KEY_BACKSPACE:
+      return {Input::Kind::kBackspace};
+    default:
+      return {Input::Kind::kOtherKey};
+  }
+}
+
+// Box-drawing characters and typed accents need a UTF-8 character set. A session without one
+// (LANG unset over SSH, say) most likely still has a UTF-8 terminal.
+void use_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+std::string take_over() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set";
+  use_utf8();
+  g_screen = newterm(nullptr, stdout, stdin);
+  if (g_screen == nullptr) return std::string("the terminal type \"") + term + "\" is not known";
+  set_term(g_screen);
+  // cbreak rather than raw: Ctrl+C still raises SIGINT, which ends the program cleanly.
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  if (has_colors()) start_color();
+  curs_set(0);
+  return "";
+}
+
+void give_back() {
+  if (g_screen == nullptr) return;
+  endwin();
+  delscreen(g_screen);
+  g_screen = nullptr;
+}
+
+int width() { return getmaxx(stdscr); }
+int height() { return getmaxy(stdscr); }
+int colours() { return has_colors() ? COLORS : 0; }
+int colour_pairs() { return has_colors() ? COLOR_PAIRS : 0; }
+void make_pair(short pair, short foreground, short background) {
+  init_pair(pair, foreground, background);
+}
+
+void put(int row, int column, char32_t ch, short pair, Look look) {
+  const wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
+  const attr_t attributes = look == Look::kBold      ? A_BOLD
+                            : look == Look::kReverse ? A_REVERSE
+                                                     : A_NORMAL;
+  cchar_t cell;
+  setcchar(&cell, text, attributes, pair, nullptr);
+  // At the bottom-right corner curses reports that the cursor cannot advance; the cell is shown.
+  mvwadd_wch(stdscr, row, column, &cell);
+}
+
+void put_text(int row, int column, const std::string& ascii, short pair) {
+  attr_set(A_NORMAL, pair, nullptr);
+  mvaddnstr(row, column, ascii.c_str(), static_cast<int>(ascii.size()));
+  attr_set(A_NORMAL, 0, nullptr);
+}
+
+void blank(short pair) {
+  wbkgdset(stdscr, COLOR_PAIR(pair) | ' ');
+  werase(stdscr);
+}
+
+void place_cursor(bool visible, int row, int column) {
+  curs_set(visible ? 1 : 0);
+  if (visible) move(row, column);
+}
+
+void update() { wrefresh(stdscr); }
+
+Input wait_input(int timeout_ms) {
+  timeout(timeout_ms);
+  wint_t value = 0;
+  switch (wget_wch(stdscr, &value)) {
+    case OK:
+      return {Input::Kind::kCharacter, static_cast<std::uint32_t>(value)};
+    case KEY_CODE_YES:
+      return function_key(value);
+    default:
+      return {hung_up() ? Input::Kind::kHangUp : Input::Kind::kNothing};
+  }
+}
+
+std::string reset_sequence() {
+  std::string out;
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    const char* s = tigetstr(name);
+    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
+  }
+  return out;
+}
+
+}  // namespace cursesw

@@ -1,0 +1,152 @@
+#include "screen/terminal/layout.h"
+
+#include <algorithm>
+
+#include "screen/cp437.h"
+#include "screen/terminal/strokes.h"
+#include "screen/terminal/texts.h"
+
+namespace screen {
+namespace {
+
+constexpr int kColumns = TerminalGrid::kColumns, kRows = TerminalGrid::kRows;
+constexpr int kCellWidth = Framebuffer::kWidth / kColumns;
+constexpr int kCellHeight = Framebuffer::kHeight / kRows;
+
+// Every cell a bar touches takes its colour.
+CellBox cells_of_bar(const DrawOp& bar) {
+  auto column = [](int x) { return std::clamp(x / kCellWidth, 0, kColumns - 1); };
+  auto row = [](int y) { return std::clamp(y / kCellHeight, 0, kRows - 1); };
+  return {column(std::min(bar.x1, bar.x2)), row(std::min(bar.y1, bar.y2)),
+          column(std::max(bar.x1, bar.x2)), row(std::max(bar.y1, bar.y2))};
+}
+
+bool on_screen(const DrawOp& bar) {
+  return std::max(bar.x1, bar.x2) >= 0 && std::min(bar.x1, bar.x2) < Framebuffer::kWidth &&
+         std::max(bar.y1, bar.y2) >= 0 && std::min(bar.y1, bar.y2) < Framebuffer::kHeight;
+}
+
+void fill_bar(const DrawOp& op, StrokeLayer& strokes, TextLayer& texts, TerminalGrid& grid) {
+  strokes.cover(op.x1, op.y1, op.x2, op.y2);
+  if (!on_screen(op)) return;
+  const CellBox box = cells_of_bar(op);
+  texts.cover(box);
+  for (int row = box.top; row <= box.bottom; ++row)
+    for (int column = box.left; column <= box.right; ++column)
+      grid.at(column, row).background = op.colour;
+}
+
+bool blank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
+
+// The blanks between the words of console text keep lines of the drawing out: a frame behind
+// the text would run its words together. Wider gaps, between the columns of a listing say, still
+// show the drawing, and drawn text shows through any blank of the console.
+constexpr int kWordGap = 2;
+
+void keep_lines_out_of_console_text(const ConsoleCells& console, StrokeCells& lines) {
+  for (int row = 0; row < kRows; ++row) {
+    int last_text = -1;
+    for (int column = 0; column < kColumns; ++column) {
+      if (blank(console.at(column + 1, row + 1))) continue;
+      if (last_text >= 0 && column - last_text - 1 <= kWordGap)
+        for (int gap = last_text + 1; gap < column; ++gap) lines[row * kColumns + gap] = {};
+      last_text = column;
+    }
+  }
+}
+
+// Text over lines over the background.
+void compose(const TextLayer& texts, const StrokeCells& lines, TerminalGrid& grid) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      TerminalCell& cell = grid.at(column, row);
+      const TextCell& text = texts.at(column, row);
+      const StrokeCell& line = lines[row * kColumns + column];
+      if (text.ch != 0)
+        cell = {text.ch, text.colour, cell.background};
+      else if (line.ch != 0)
+        cell = {line.ch, line.colour, cell.background};
+    }
+  }
+}
+
+// Bars hide what was drawn before them.
+void draw_graphics(std::span<const DrawOp> drawing, const ConsoleCells& console,
+                   TerminalGrid& grid) {
+  StrokeLayer strokes;
+  TextLayer texts;
+  for (const DrawOp& op : drawing) {
+    switch (op.kind) {
+      case DrawOp::Kind::kLine:
+        strokes.line(op.x1, op.y1, op.x2, op.y2, op.colour);
+        break;
+      case DrawOp::Kind::kRectangle:
+        strokes.rectangle(op.x1, op.y1, op.x2, op.y2, op.colour);
+        break;
+      case DrawOp::Kind::kBar:
+        fill_bar(op, strokes, texts, grid);
+        break;
+      case DrawOp::Kind::kText:
+        texts.place(op);
+        break;
+    }
+  }
+  StrokeCells lines = strokes.resolve();
+  keep_lines_out_of_console_text(console, lines);
+  compose(texts, lines, grid);
+}
+
+// A blank console cell lets the drawing show through; any other shows over it, on black as a
+// text console does, so that typed text stays readable over a bar.
+void overlay_console(const ConsoleCells& console, TerminalGrid& grid) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const Cell& c = console.at(column + 1, row + 1);
+      if (blank(c)) continue;
+      grid.at(column, row) = {cp437_to_unicode(c.ch), c.colour, kBlack};
+    }
+  }
+  grid.cursor_column = std::clamp(console.cursor_column - 1, 0, kColumns - 1);
+  grid.cursor_row = std::clamp(console.cursor_row - 1, 0, kRows - 1);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+TerminalGrid lay_out_terminal(const Scene& scene) {
+  TerminalGrid grid;
+  if (scene.graphics_open) draw_graphics(scene.drawing, scene.console, grid);
+  overlay_console(scene.console, grid);
+  return grid;
+}
+
+std::string terminal_row_utf8(const TerminalGrid& grid, int row) {
+  std::string out;
+  for (int column = 0; column < kColumns; ++column) append_utf8(out, grid.at(column, row).ch);
+  return out;
+}
+
+std::string terminal_grid_utf8(const TerminalGrid& grid) {
+  std::string out;
+  for (int row = 0; row < kRows; ++row) out += terminal_row_utf8(grid, row) + '\n';
+  return out;
+}
+
+}  // namespace screen

@@ -1,8 +1,0 @@
-// The window module's entry point (see screen/window_module.h).
-
-#include "screen/window_module.h"
-
-extern "C" __attribute__((visibility("default"))) screen::Backend* zjmail_make_window_backend(
-    const screen::WindowOptions& options) {
-  return screen::make_window_backend(options).release();
-}

@@ -1,0 +1,141 @@
+#include "testing/faulty_disk.h"
+
+#include <utility>
+
+namespace files {
+namespace {
+
+std::size_t index(Operation operation) { return static_cast<std::size_t>(operation); }
+
+class FaultyReadFile : public ReadFile {
+ public:
+  FaultyReadFile(FaultyDisk& disk, std::unique_ptr<ReadFile> base)
+      : disk_(disk), base_(std::move(base)) {}
+
+  Status read(std::span<std::uint8_t> buffer, std::size_t* got) override {
+    *got = 0;
+    if (auto fault = disk_.strike(Operation::kRead)) return fault_status(*fault);
+    return base_->read(buffer, got);
+  }
+
+ private:
+  FaultyDisk& disk_;
+  std::unique_ptr<ReadFile> base_;
+};
+
+class FaultyWriteFile : public WriteFile {
+ public:
+  FaultyWriteFile(FaultyDisk& disk, std::unique_ptr<WriteFile> base)
+      : disk_(disk), base_(std::move(base)) {}
+
+  Status write(std::span<const std::uint8_t> data) override {
+    auto fault = disk_.strike(Operation::kWrite);
+    if (!fault) return base_->write(data);
+    if (*fault == Fault::kShortWrite) {
+      Status partial = base_->write(data.first(data.size() / 2));
+      if (!partial.ok()) return partial;
+    }
+    return fault_status(*fault);
+  }
+
+  Status size(std::uint64_t* bytes) override {
+    if (auto fault = disk_.strike(Operation::kSize)) return fault_status(*fault);
+    return base_->size(bytes);
+  }
+
+  Status truncate(std::uint64_t bytes) override {
+    if (auto fault = disk_.strike(Operation::kTruncate)) return fault_status(*fault);
+    return base_->truncate(bytes);
+  }
+
+  Status sync() override {
+    if (auto fault = disk_.strike(Operation::kSync)) return fault_status(*fault);
+    return base_->sync();
+  }
+
+  // The real file is closed either way, as a failed close(2) also releases the descriptor.
+  Status close() override {
+    auto fault = disk_.strike(Operation::kClose);
+    Status closed = base_->close();
+    return fault ? fault_status(*fault) : closed;
+  }
+
+ private:
+  FaultyDisk& disk_;
+  std::unique_ptr<WriteFile> base_;
+};
+
+}  // namespace
+
+Status fault_status(Fault fault) {
+  return Status::error(fault == Fault::kIoError ? "Input/output error" : "No space left on device");
+}
+
+void FaultyDisk::fail_next(Operation operation, Fault fault, int calls_to_pass) {
+  pending_[index(operation)] = Pending{fault, calls_to_pass};
+}
+
+int FaultyDisk::calls(Operation operation) const { return calls_[index(operation)]; }
+
+bool FaultyDisk::pending(Operation operation) const {
+  return pending_[index(operation)].has_value();
+}
+
+std::optional<Fault> FaultyDisk::strike(Operation operation) {
+  ++calls_[index(operation)];
+  auto& pending = pending_[index(operation)];
+  if (!pending) return std::nullopt;
+  if (pending->calls_to_pass > 0) {
+    --pending->calls_to_pass;
+    return std::nullopt;
+  }
+  Fault fault = pending->fault;
+  pending.reset();
+  return fault;
+}
+
+Status FaultyDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* file) {
+  if (auto fault = strike(Operation::kOpenRead)) return fault_status(*fault);
+  std::unique_ptr<ReadFile> base;
+  Status status = base_.open_read(name, &base);
+  if (status.ok()) *file = std::make_unique<FaultyReadFile>(*this, std::move(base));
+  return status;
+}
+
+Status FaultyDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>* file) {
+  if (auto fault = strike(Operation::kOpenAppend)) return fault_status(*fault);
+  std::unique_ptr<WriteFile> base;
+  Status status = base_.open_append(name, &base);
+  if (status.ok()) *file = std::make_unique<FaultyWriteFile>(*this, std::move(base));
+  return status;
+}
+
+Status FaultyDisk::open_write(std::string_view name, std::unique_ptr<WriteFile>* file) {
+  if (auto fault = strike(Operation::kOpenWrite)) return fault_status(*fault);
+  std::unique_ptr<WriteFile> base;
+  Status status = base_.open_write(name, &base);
+  if (status.ok()) *file = std::make_unique<FaultyWriteFile>(*this, std::move(base));
+  return status;
+}
+
+Status FaultyDisk::rename(std::string_view from, std::string_view to) {
+  if (auto fault = strike(Operation::kRename)) return fault_status(*fault);
+  return base_.rename(from, to);
+}
+
+Status FaultyDisk::remove(std::string_view name) {
+  if (auto fault = strike(Operation::kRemove)) return fault_status(*fault);
+  return base_.remove(name);
+}
+
+Status FaultyDisk::sync_dir() {
+  if (auto fault = strike(Operation::kSyncDir)) return fault_status(*fault);
+  return base_.sync_dir();
+}
+
+Status FaultyDisk::lock_dir(std::unique_ptr<DirLock>* lock) {
+  if (auto fault = strike(Operation::kLockDir)) return fault_status(*fault);
+  return base_.lock_dir(lock);
+}
+
+}  // namespace files

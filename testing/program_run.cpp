@@ -1,0 +1,138 @@
+#include "testing/program_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "screen/console.h"
+
+namespace testing_support {
+namespace fs = std::filesystem;
+
+std::string trace_bytes(const Json& text_field) {
+  const std::string utf8 = text_field.get<std::string>();
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else {
+      bytes +=
+          static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    }
+  }
+  return bytes;
+}
+
+std::vector<Json> ProgramRun::ops(const std::string& op) const {
+  std::vector<Json> found;
+  for (const auto& r : trace)
+    if (r["op"] == op) found.push_back(r);
+  return found;
+}
+
+std::string ProgramRun::console_text() const {
+  std::string text;
+  for (const auto& r : trace)
+    if (r["op"] == "write" || r["op"] == "echo") text += trace_bytes(r["text"]);
+  return text;
+}
+
+std::vector<std::string> ProgramRun::drawn_texts() const {
+  std::vector<std::string> texts;
+  for (const auto& r : ops("outtextxy")) texts.push_back(trace_bytes(r["text"]));
+  return texts;
+}
+
+bool ProgramRun::drew(const std::string& text) const {
+  const auto texts = drawn_texts();
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::vector<std::vector<std::string>> ProgramRun::screens() const {
+  screen::Console console;
+  std::vector<std::vector<std::string>> shots;
+  for (const auto& r : trace) {
+    const std::string op = r["op"];
+    if (op == "clrscr" || op == "initgraph")
+      console.clear();
+    else if (op == "gotoxy")
+      console.gotoxy(r["col"], r["row"]);
+    else if (op == "write" || op == "echo")
+      console.write(trace_bytes(r["text"]));
+    else if (op == "key") {
+      std::vector<std::string> rows;
+      for (int row = 1; row <= screen::Console::kRows; ++row) rows.push_back(console.row_text(row));
+      shots.push_back(rows);
+    }
+  }
+  return shots;
+}
+
+ProgramFolder::ProgramFolder() {
+  char pattern[] = "/tmp/zjmail-test-XXXXXX";
+  dir_ = mkdtemp(pattern);
+}
+
+ProgramFolder::~ProgramFolder() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+std::string ProgramFolder::read_file(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void ProgramFolder::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir_ / name, std::ios::binary) << bytes;
+}
+
+bool ProgramFolder::exists(const std::string& name) const { return fs::exists(dir_ / name); }
+
+ProgramRun ProgramFolder::run(const std::string& keys, const std::vector<std::string>& extra_args,
+                              const std::map<std::string, std::string>& env) const {
+  return start(keys, "", extra_args, env).wait();
+}
+
+StartedRun ProgramFolder::start(const std::string& keys, const std::string& tag,
+                                const std::vector<std::string>& extra_args,
+                                const std::map<std::string, std::string>& env) const {
+  const fs::path keys_file = dir_ / (".keys" + tag), trace_file = dir_ / (".trace" + tag),
+                 err_file = dir_ / (".err" + tag);
+  std::ofstream(keys_file, std::ios::binary) << keys;
+  std::vector<std::string> args = {ZJMAIL_BINARY, "--keys=" + keys_file.string(),
+                                   "--trace=" + trace_file.string()};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(127);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    if (!freopen(err_file.c_str(), "w", stderr)) _exit(127);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return StartedRun(*this, pid, tag);
+}
+
+ProgramRun StartedRun::wait() {
+  int wstatus = 0;
+  waitpid(pid_, &wstatus, 0);
+  ProgramRun result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.error_output = folder_.read_file(".err" + tag_);
+  std::ifstream trace(folder_.path() / (".trace" + tag_));
+  for (std::string line; std::getline(trace, line);) result.trace.push_back(Json::parse(line));
+  for (const char* kind : {".keys", ".trace", ".err"}) fs::remove(folder_.path() / (kind + tag_));
+  return result;
+}
+
+}  // namespace testing_support
