@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace testing_support::script;
 using Counts = std::map<std::string, int>;
 
 constexpr int kRounds = 20;
@@ -24,8 +25,7 @@ constexpr int kRounds = 20;
 std::string differences(const Counts& expected, const Counts& found) {
   std::string told;
   for (const auto& [key, times] : expected) {
-    const auto at = found.find(key);
-    const int seen = at == found.end() ? 0 : at->second;
+    const int seen = count_of(found, key);
     if (seen != times) told += " " + key + " x" + std::to_string(seen);
   }
   for (const auto& [key, times] : found)
@@ -39,7 +39,8 @@ class SecondInstance : public ::testing::Test {
   std::vector<ProgramRun> run_together(const std::vector<std::string>& scripts) {
     std::vector<StartedRun> started;
     for (std::size_t i = 0; i < scripts.size(); ++i)
-      started.push_back(folder.start(kSplash + scripts[i] + kExit, "-" + std::to_string(i)));
+      started.push_back(
+          folder.start(splash_key() + scripts[i] + exit_choice(), "-" + std::to_string(i)));
     std::vector<ProgramRun> runs;
     for (auto& run : started) runs.push_back(run.wait());
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -62,9 +63,10 @@ class SecondInstance : public ::testing::Test {
 
 TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
   constexpr int kSenders = 3, kMessages = 5, kDeleters = 2, kDeletes = 3;
-  std::string users = registration("Box", "box@x.org");
-  for (int s = 0; s < kSenders; ++s) users += registration("S", "s" + std::to_string(s) + "@x.org");
-  ASSERT_EQ(folder.run(kSplash + users + kExit).status, 1);
+  std::string users = register_user("Box", "box@x.org");
+  for (int s = 0; s < kSenders; ++s)
+    users += register_user("S", "s" + std::to_string(s) + "@x.org");
+  ASSERT_EQ(folder.run(splash_key() + users + exit_choice()).status, 1);
   const std::string accounts = folder.read_file("zjmail.txt");
   Counts inbox = subject_counts(folder.read_file("sbox@x.org"));  // the welcome message
   std::vector<Counts> sent(kSenders);
@@ -75,8 +77,8 @@ TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
     for (int s = 0; s < kSenders; ++s) {
       std::string keys = sign_in("s" + std::to_string(s) + "@x.org");
       for (int m = 0; m < kMessages; ++m)
-        keys += send("box@x.org", r + "s" + std::to_string(s) + "m" + std::to_string(m));
-      scripts.push_back(keys + kLogOut);
+        keys += send_mail("box@x.org", r + "s" + std::to_string(s) + "m" + std::to_string(m));
+      scripts.push_back(keys + log_out());
     }
     // The deleters take away messages put in before the round, under ids no sender uses.
     for (int d = 0; d < kDeleters; ++d) {
@@ -87,12 +89,12 @@ TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
                   message_image(id, "box@x.org", "x", r + "gone" + std::to_string(id), ""));
         keys += delete_from_inbox(id);
       }
-      scripts.push_back(keys + kLogOut);
+      scripts.push_back(keys + log_out());
     }
     const auto runs = run_together(scripts);
 
     for (int s = 0; s < kSenders; ++s) {
-      const int reported = times_drawn(runs[s], kSentReport);
+      const int reported = count_of(runs[s].drawn_texts(), kSentReport);
       EXPECT_EQ(reported, kMessages) << r << " sender " << s << " reported fewer sent";
       for (int m = 0; m < reported; ++m) {
         const std::string subject = r + "s" + std::to_string(s) + "m" + std::to_string(m);
@@ -101,7 +103,7 @@ TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
       }
     }
     for (int d = 0; d < kDeleters; ++d)
-      EXPECT_EQ(times_written(runs[kSenders + d], kDeletedReport), kDeletes)
+      EXPECT_EQ(count_of(runs[kSenders + d].console_text(), kDeletedReport), kDeletes)
           << r << " deleter " << d;
     EXPECT_EQ(differences(inbox, subject_counts(whole_file("sbox@x.org", 389))), "") << r;
     for (int s = 0; s < kSenders; ++s) {
@@ -119,10 +121,10 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
   std::string users;
   Counts accounts;
   for (int round = 0; round < kRounds; ++round) {
-    users += registration("Gone", "gone" + std::to_string(round) + "@x.org");
+    users += register_user("Gone", "gone" + std::to_string(round) + "@x.org");
     ++accounts["gone" + std::to_string(round) + "@x.org"];
   }
-  ASSERT_EQ(folder.run(kSplash + users + kExit).status, 1);
+  ASSERT_EQ(folder.run(splash_key() + users + exit_choice()).status, 1);
 
   for (int round = 0; round < kRounds && !HasFailure(); ++round) {
     const std::string r = "r" + std::to_string(round);
@@ -131,7 +133,7 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
       std::string keys;
       for (int k = 0; k < kEach; ++k) {
         added.push_back(r + "p" + std::to_string(p) + "k" + std::to_string(k) + "@x.org");
-        keys += registration("New", added.back());
+        keys += register_user("New", added.back());
       }
       scripts.push_back(keys);
     }
@@ -141,9 +143,10 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
 
     // A registration says nothing when it succeeds; a failed one says so.
     for (int p = 0; p < kRegistrars; ++p)
-      EXPECT_EQ(times_written(runs[p], "Registration Failed"), 0) << r << " registrar " << p;
+      EXPECT_EQ(count_of(runs[p].console_text(), "Registration Failed"), 0)
+          << r << " registrar " << p;
     for (const auto& address : added) ++accounts[address];
-    EXPECT_EQ(times_drawn(runs.back(), kRemovedReport), 1) << r;
+    EXPECT_EQ(count_of(runs.back().drawn_texts(), kRemovedReport), 1) << r;
     accounts.erase(gone);
     EXPECT_EQ(differences(accounts, address_counts(whole_file("zjmail.txt", 107))), "") << r;
     for (const auto& address : added)
