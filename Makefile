@@ -1,4 +1,5 @@
-# The two commands a new user needs: `make run` and `make test`.
+# The two commands a new user needs: `make run` and `make test`; `make check` runs the plain
+# tests alone, for a quick look.
 BUILD ?= build
 # One clang tree holds the tests under AddressSanitizer and UBSan and the fuzz targets.
 ASAN_BUILD ?= build-asan
@@ -11,13 +12,17 @@ FUZZ_SECONDS ?= 300
 # stops the driver's threads.
 ASAN_NO_LEAK_CHECK ?= ^Window(Backend|Session)
 # Tests left out of the sanitized run (a ctest -E pattern); none by default. The slowest there
-# is ^Crash\. (a minute: the program killed at each point of its file work).
+# are ^Crash\. (a minute in all, in stretches: the program killed at each point of its file
+# work).
 ASAN_EXCLUDE ?=
+
+# Both trees treat warnings as errors, so that CI, which calls `make test`, keeps them out.
+CMAKE_FLAGS ?= -DZJ_WERROR=ON
 
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build asan-build run test fuzz bench clean
+.PHONY: all deps build asan-build run check test fuzz bench clean
 
 all: build
 
@@ -25,12 +30,12 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 asan-build: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
-	  >/dev/null
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The program keeps its files in the current directory, so it runs in a folder of its own.
@@ -39,9 +44,12 @@ run: build
 	@mkdir -p data
 	@cd data && ../$(BUILD)/zjmail $(ARGS) || [ $$? -eq 1 ]
 
-# The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
-test: build
+# The plain tests alone.
+check: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
+test: check
 	@$(MAKE) --no-print-directory asan-build
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
 	  -E '$(ASAN_NO_LEAK_CHECK)$(if $(ASAN_EXCLUDE),|$(ASAN_EXCLUDE))'
@@ -49,7 +57,8 @@ test: build
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)' \
 	  $(if $(ASAN_EXCLUDE),-E '$(ASAN_EXCLUDE)')
 	@rm -rf $(ASAN_BUILD)/fuzz-work-test  # a brief run starts from the corpus alone
-	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
+	@FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} \
+	  scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
