@@ -29,6 +29,7 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_option("--snapshots", cl.snapshot_dir,
                  "write the screen as DIR/00001.png, ... at every key wait and at exit")
       ->option_text("DIR");
+  add_tool_commands(cli, cl.tool);
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once).\n"

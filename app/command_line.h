@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/tool_commands.h"
+
 namespace app {
 
 enum class BackendKind { kAuto, kWindow, kTerminal, kHeadless };
@@ -13,6 +15,7 @@ struct CommandLine {
   std::optional<std::string> keys_file;  // "-" for standard input
   std::optional<std::string> trace_file;
   std::optional<std::string> snapshot_dir;
+  ToolCommand tool;  // `zjmail export` or `zjmail check` instead of the screens
 };
 
 struct ParseResult {

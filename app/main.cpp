@@ -86,6 +86,7 @@ int run(const app::CommandLine& cl) {
     crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
     crash_in_force = std::make_unique<files::DiskOverride>(*crash);
   }
+  if (cl.tool.kind != app::ToolCommand::Kind::kNone) return app::run_tool_command(cl.tool);
   screen::Trace trace;
   const auto options = device_options(cl, trace);
   screen::install_interrupt_handlers();
