@@ -102,7 +102,8 @@ int run_export(const ExportRequest& request) {
                            ? open_mbox(request.out, request.existing, &out)
                            : open_maildir(request.out, request.existing, &out);
   if (!ready.ok()) return refuse(ready.message());
-  MessageWriter writer({owner, request.folder, request.format, local_time_of(box.modified)});
+  MessageWriter writer({owner, request.folder, request.format, local_time_of(box.modified)},
+                       box.length / kRecord);
   return export_records(box, *name, writer, *out);
 }
 

@@ -41,13 +41,6 @@ const Utf8Table& table_for(TextUse use) {
   return use == TextUse::kBody ? body : header;
 }
 
-bool plain_ascii(std::string_view text) {
-  for (const char c : text)
-    if (c < 0x20 || c > 0x7E) return false;
-  // Text that looks like an encoded word would be decoded by a reader: it is encoded too.
-  return text.find("=?") == std::string_view::npos;
-}
-
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void append_base64(std::string& out, std::string_view bytes) {
@@ -76,16 +69,28 @@ std::size_t piece_end(std::string_view utf8, std::size_t begin, std::size_t limi
 
 }  // namespace
 
+bool is_plain_ascii(std::string_view text) {
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7E) return false;
+  // Text that looks like an encoded word would be decoded by a reader: it is encoded too.
+  return text.find("=?") == std::string_view::npos;
+}
+
 void append_utf8(std::string& out, std::string_view cp437, TextUse use) {
   const Utf8Table& table = table_for(use);
-  for (const char c : cp437) {
-    const auto& utf8 = table.bytes[static_cast<std::uint8_t>(c)];
+  std::size_t run = 0;  // where the current run of bytes that stay as they are begins
+  for (std::size_t at = 0; at < cp437.size(); ++at) {
+    const auto& utf8 = table.bytes[static_cast<std::uint8_t>(cp437[at])];
+    if (utf8[3] == 1 && utf8[0] == cp437[at]) continue;
+    out.append(cp437.data() + run, at - run);
     out.append(utf8.data(), static_cast<std::size_t>(utf8[3]));
+    run = at + 1;
   }
+  out.append(cp437.data() + run, cp437.size() - run);
 }
 
 void append_header_text(std::string& out, std::string_view utf8, std::size_t used) {
-  if (plain_ascii(utf8)) {
+  if (is_plain_ascii(utf8)) {
     out += utf8;
     return;
   }

@@ -16,6 +16,10 @@ enum class TextUse {
 // 437 shows for them, so nothing of the text is lost and no reader sees a control character.
 void append_utf8(std::string& out, std::string_view cp437, TextUse use);
 
+// Whether the text goes into a header as it is: printable ASCII, with nothing that looks like
+// an encoded word.
+bool is_plain_ascii(std::string_view text);
+
 // Appends an unstructured header value, given in UTF-8: as it is when it is printable ASCII,
 // else as encoded words (UTF-8, base64), each at most 75 characters and on a line of its own
 // after the first. `used` is how many characters the line holds before the value.

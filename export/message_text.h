@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "export/stored_date.h"
 #include "mail/msg.h"
@@ -38,7 +38,8 @@ struct MailboxContext {
 
 class MessageWriter {
  public:
-  explicit MessageWriter(MailboxContext context) : context_(std::move(context)) {}
+  // `records`: about how many records the mailbox holds, so that its table is made once.
+  MessageWriter(MailboxContext context, std::size_t records);
 
   // Appends the record as one message: in an mbox its separator line, the headers, the body
   // with its "From " lines quoted, and the blank line that ends it. False when the stored date
@@ -46,11 +47,18 @@ class MessageWriter {
   bool append(std::string& out, std::span<const std::uint8_t, mail::msg::kImageSize> image);
 
  private:
-  void append_message_id(std::string& out, std::span<const std::uint8_t> image);
+  void append_message_id(std::string& out, std::uint64_t hash);
 
   MailboxContext context_;
+  DateReader dates_;
   ZoneOffsets zones_;
-  std::unordered_map<std::uint64_t, std::uint32_t> copies_;  // records seen, by their hash
+  // The records seen, by their hash: open addressing, a slot with count 0 is free.
+  struct Seen {
+    std::uint64_t hash;
+    std::uint32_t count;
+  };
+  std::vector<Seen> seen_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace exporting

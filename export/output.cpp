@@ -149,7 +149,8 @@ Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Out
     *out = std::make_unique<MboxOutput>(STDOUT_FILENO, "standard output", false);
     return Status::success();
   }
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  // Appending reads the end first (see end_with_blank_line).
+  int flags = (existing == Existing::kAppend ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC;
   flags |= existing == Existing::kAppend    ? O_APPEND
            : existing == Existing::kReplace ? O_TRUNC
                                             : O_EXCL;

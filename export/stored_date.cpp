@@ -1,6 +1,7 @@
 #include "export/stored_date.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace exporting {
 namespace {
@@ -58,25 +59,28 @@ long offset_at(const LocalTime& t) {
   return tm.tm_gmtoff;
 }
 
-// `n` with at least `width` digits, zeros in front.
-void append_digits(std::string& out, int n, int width) {
-  char text[12];
-  int at = sizeof text;
-  do {
-    text[--at] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0 || static_cast<int>(sizeof text) - at < width);
-  out.append(text + at, sizeof text - static_cast<std::size_t>(at));
+// Two digits of `n` (0-99) at `at`.
+char* put2(char* at, int n) {
+  at[0] = static_cast<char>('0' + n / 10);
+  at[1] = static_cast<char>('0' + n % 10);
+  return at + 2;
+}
+
+char* put3(char* at, const char* name) {
+  std::memcpy(at, name, 3);
+  return at + 3;
 }
 
 // "09:05:07"
-void append_clock(std::string& out, const LocalTime& t) {
-  append_digits(out, t.hour, 2);
-  out += ':';
-  append_digits(out, t.minute, 2);
-  out += ':';
-  append_digits(out, t.second, 2);
+char* put_clock(char* at, const LocalTime& t) {
+  at = put2(at, t.hour);
+  *at++ = ':';
+  at = put2(at, t.minute);
+  *at++ = ':';
+  return put2(at, t.second);
 }
+
+char* put_year(char* at, int year) { return put2(put2(at, year / 100 % 100), year % 100); }
 
 }  // namespace
 
@@ -88,30 +92,44 @@ LocalTime local_time_of(std::time_t t) {
 }
 
 std::optional<LocalTime> read_stored_date(std::string_view text, const LocalTime& latest) {
+  return DateReader(latest).read(text);
+}
+
+std::optional<LocalTime> DateReader::read(std::string_view text) {
   // "Www Mmm DD HH:MM:SS CC"
   if (text.size() != 22 || text[3] != ' ' || text[7] != ' ' || text[10] != ' ' || text[13] != ':' ||
       text[16] != ':' || text[19] != ' ')
     return std::nullopt;
   LocalTime t;
-  t.weekday = index_of(kDays, text.substr(0, 3));
-  t.month = index_of(kMonths, text.substr(4, 3)) + 1;
-  t.day = digits(text, 8, 2);
   t.hour = digits(text, 11, 2);
   t.minute = digits(text, 14, 2);
   t.second = digits(text, 17, 2);
-  const int century = digits(text, 20, 2);
-  if (t.weekday < 0 || t.month < 1 || t.day < 1 || t.day > 31 || t.hour < 0 || t.hour > 23 ||
-      t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60 || century < 0)
+  if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60)
     return std::nullopt;
-  const int last = std::min(century * 100 + 99, latest.year);
-  for (int year = last; year >= century * 100; --year) {
-    t.year = year;
-    if (t.key() > latest.key() || t.day > days_in_month(year, t.month) ||
-        weekday_of(year, t.month, t.day) != t.weekday)
-      continue;
-    return t;
+  // Only a text of the file's own last day can depend on its time of day.
+  const std::string day = std::string(text.substr(0, 10)) + std::string(text.substr(20, 2));
+  if (day != last_day_ || last_year_ == 0 || last_year_ == latest_.year) {
+    last_day_ = day;
+    last_year_ = 0;
+    t.weekday = index_of(kDays, text.substr(0, 3));
+    t.month = index_of(kMonths, text.substr(4, 3)) + 1;
+    t.day = digits(text, 8, 2);
+    const int century = digits(text, 20, 2);
+    if (t.weekday < 0 || t.month < 1 || t.day < 1 || t.day > 31 || century < 0) return std::nullopt;
+    const int last = std::min(century * 100 + 99, latest_.year);
+    for (int year = last; year >= century * 100 && last_year_ == 0; --year) {
+      t.year = year;
+      if (t.key() <= latest_.key() && t.day <= days_in_month(year, t.month) &&
+          weekday_of(year, t.month, t.day) == t.weekday)
+        last_year_ = year;
+    }
   }
-  return std::nullopt;
+  if (last_year_ == 0) return std::nullopt;
+  t.year = last_year_;
+  t.weekday = index_of(kDays, text.substr(0, 3));
+  t.month = index_of(kMonths, text.substr(4, 3)) + 1;
+  t.day = digits(text, 8, 2);
+  return t;
 }
 
 long ZoneOffsets::offset_seconds(const LocalTime& t) {
@@ -129,35 +147,41 @@ long ZoneOffsets::offset_seconds(const LocalTime& t) {
   return found->second ? *found->second : offset_at(t);
 }
 
-// Formatted by hand: export writes two dates a message, and a formatted print costs more than
-// the rest of the message's headers.
+// Formatted by hand into one buffer: export writes two dates a message, and a formatted print
+// costs more than the rest of the message's headers.
 void append_rfc5322_date(std::string& out, const LocalTime& t, long offset_seconds) {
   const long minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
-  out += kDays[t.weekday];
-  out += ", ";
-  append_digits(out, t.day, 2);
-  out += ' ';
-  out += kMonths[t.month - 1];
-  out += ' ';
-  append_digits(out, t.year, 4);
-  out += ' ';
-  append_clock(out, t);
-  out += offset_seconds < 0 ? " -" : " +";
-  append_digits(out, static_cast<int>(minutes / 60), 2);
-  append_digits(out, static_cast<int>(minutes % 60), 2);
+  char text[32];
+  char* at = put3(text, kDays[t.weekday]);
+  *at++ = ',';
+  *at++ = ' ';
+  at = put2(at, t.day);
+  *at++ = ' ';
+  at = put3(at, kMonths[t.month - 1]);
+  *at++ = ' ';
+  at = put_year(at, t.year);
+  *at++ = ' ';
+  at = put_clock(at, t);
+  *at++ = ' ';
+  *at++ = offset_seconds < 0 ? '-' : '+';
+  at = put2(at, static_cast<int>(minutes / 60 % 100));
+  at = put2(at, static_cast<int>(minutes % 60));
+  out.append(text, static_cast<std::size_t>(at - text));
 }
 
 void append_envelope_date(std::string& out, const LocalTime& t) {
-  out += kDays[t.weekday];
-  out += ' ';
-  out += kMonths[t.month - 1];
-  out += ' ';
-  if (t.day < 10) out += ' ';
-  append_digits(out, t.day, t.day < 10 ? 1 : 2);
-  out += ' ';
-  append_clock(out, t);
-  out += ' ';
-  append_digits(out, t.year, 4);
+  char text[32];
+  char* at = put3(text, kDays[t.weekday]);
+  *at++ = ' ';
+  at = put3(at, kMonths[t.month - 1]);
+  *at++ = ' ';
+  at = put2(at, t.day);
+  if (t.day < 10) at[-2] = ' ';
+  *at++ = ' ';
+  at = put_clock(at, t);
+  *at++ = ' ';
+  at = put_year(at, t.year);
+  out.append(text, static_cast<std::size_t>(at - text));
 }
 
 }  // namespace exporting

@@ -34,6 +34,19 @@ LocalTime local_time_of(std::time_t t);
 // text is no such stamp, or no year fits.
 std::optional<LocalTime> read_stored_date(std::string_view text, const LocalTime& latest);
 
+// The same for many texts against one `latest`: the year found for a day is kept for the next
+// text of that day, as the messages of a mailbox mostly come several a day.
+class DateReader {
+ public:
+  explicit DateReader(const LocalTime& latest) : latest_(latest) {}
+  std::optional<LocalTime> read(std::string_view text);
+
+ private:
+  LocalTime latest_;
+  std::string last_day_;  // weekday, month, day and century of the last text read
+  int last_year_ = 0;     // its year, or 0 when none fits
+};
+
 // The local zone's offset from UTC, in seconds, at a local time. Worked out once a day where
 // the offset is the same all day long, as it is on all but the days the clocks change.
 class ZoneOffsets {
