@@ -30,15 +30,14 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_option("--snapshots", cl.snapshot_dir,
                  "write the screen as DIR/00001.png, ... at every key wait and at exit")
       ->option_text("DIR");
-  auto* data_dir = cli.add_option("--data-dir", cl.data_dir,
-                                  "keep the accounts, the mailboxes and the lock in DIR, an "
-                                  "existing folder (default: ZJMAIL_DATA_DIR, else the current "
-                                  "directory)")
-                       ->option_text("DIR");
+  cli.add_option("--data-dir", cl.data_dir,
+                 "keep the accounts, the mailboxes and the lock in DIR, an "
+                 "existing folder (default: ZJMAIL_DATA_DIR, else the current "
+                 "directory)")
+      ->option_text("DIR");
   cli.add_flag("--per-user", cl.per_user,
                "keep them in the user's own folder, $XDG_DATA_HOME/zjmail (default "
-               "~/.local/share/zjmail), made owner-only when missing")
-      ->excludes(data_dir);
+               "~/.local/share/zjmail), made owner-only when missing");
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_DATA_DIR (as "
@@ -54,6 +53,10 @@ ParseResult parse_command_line(int argc, char** argv) {
     return {std::nullopt, 2};
   }
   if (!backend.empty()) cl.backend = kinds.at(backend);
+  if (cl.per_user && cl.data_dir) {
+    std::fprintf(stderr, "zjmail: give --data-dir or --per-user, not both\n");
+    return {std::nullopt, 2};
+  }
   if (cl.keys_file) {
     if (cl.backend != BackendKind::kAuto && cl.backend != BackendKind::kHeadless) {
       std::fprintf(stderr, "zjmail: --keys goes with the headless backend only\n");

@@ -88,7 +88,7 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
 }
 
 // Changes into the data folder the command line or the environment names, if any.
-void enter_data_dir(const app::CommandLine& cl) {
+void use_data_dir(const app::CommandLine& cl) {
   std::optional<std::filesystem::path> dir = app::settings().data_dir;
   if (cl.data_dir) dir = *cl.data_dir;
   if (cl.per_user) {
@@ -109,7 +109,7 @@ int run(app::CommandLine cl) {
   app::resolve_user_paths(cl);
   loaded.settings.driver_dir = std::filesystem::absolute(loaded.settings.driver_dir);
   app::use_settings(loaded.settings);
-  enter_data_dir(cl);
+  use_data_dir(cl);
   std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
   std::unique_ptr<files::DiskOverride> crash_in_force;
   if (const auto point = app::settings().crash_point) {

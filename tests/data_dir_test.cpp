@@ -61,7 +61,7 @@ TEST(DataDir, AFolderThatCannotBeUsedIsRefusedBeforeAnyScreen) {
   } cases[] = {
       {{"--data-dir=missing"}, "zjmail: cannot use the data folder missing: No such file"},
       {{"--data-dir=plain"}, "zjmail: cannot use the data folder plain: Not a directory"},
-      {{"--data-dir=mail", "--per-user"}, "zjmail: --data-dir excludes --per-user"},
+      {{"--data-dir=mail", "--per-user"}, "zjmail: give --data-dir or --per-user, not both"},
   };
   for (const auto& c : cases) {
     ProgramFolder folder;
