@@ -21,6 +21,7 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       "Write the inbox (or the sent mail) of ADDRESS as an mbox, to OUT or standard output, or "
       "as a Maildir folder OUT. Asks for the account's password; the administrator exports the "
       "mailboxes of admin with the administrator password. Exit status 0, or 2 with a reason.");
+  command->fallthrough();  // --data-dir and the like may follow the command's name
   command->add_flag("--sent", flags->sent, "the sent mail rather than the inbox");
   command->add_option("--format", flags->format, "mbox (the default) or maildir")
       ->option_text("FORMAT")
@@ -53,6 +54,7 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
       "check",
       "Read every file of the folder and report, one line each, what is wrong with it. Exit "
       "status 0 when nothing is, 1 when something is, 2 when the folder cannot be read.");
+  command->fallthrough();
   command->add_flag("--repair", tool.check_request.repair,
                     "mend what loses nothing: cut torn tails, remove leftover temporary files, "
                     "set modes, finish an interrupted removal, move mailboxes of no account "
