@@ -42,11 +42,9 @@ target_compile_options(zjmail_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-
 # The crash test's points go in stretches, each a ctest case of its own so that they run side
 # by side; then one case checks that together they killed the program at every kind of step.
 set(ZJ_CRASH_STRETCHES 12)
-set(ZJ_CRASH_STRETCH_POINTS 17)  # about 200 points in all; the last stretch takes any more
 set(ZJ_CRASH_POINTS_DIR ${CMAKE_BINARY_DIR}/crash-points)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJ_CRASH_STRETCHES=${ZJ_CRASH_STRETCHES}
-  ZJ_CRASH_STRETCH_POINTS=${ZJ_CRASH_STRETCH_POINTS}
   ZJ_CRASH_POINTS_DIR="${ZJ_CRASH_POINTS_DIR}")
 gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Stretches/Crash.*:CrashSteps.*")
 math(EXPR last_stretch "${ZJ_CRASH_STRETCHES} - 1")

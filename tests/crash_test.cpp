@@ -45,10 +45,10 @@ struct Reports {
   bool removal_begun, removed, delete_begun, deleted;
 };
 
-// The points are tried in stretches of kStretchPoints, one test case each, so that they run
-// side by side; the last stretch goes on to the end of the run. Each stretch leaves the names
-// of the points it killed the program at in ZJ_CRASH_POINTS_DIR/<stretch>, for CrashSteps.
-constexpr long kStretchPoints = ZJ_CRASH_STRETCH_POINTS;
+// The points are shared out among kStretches test cases, so that they run side by side: stretch
+// s takes points s + 1, s + 1 + kStretches, ... up to the end of the run, so each has about as
+// much to do however many points the run has. Each stretch leaves the names of the points it
+// killed the program at in ZJ_CRASH_POINTS_DIR/<stretch>, for CrashSteps.
 constexpr int kStretches = ZJ_CRASH_STRETCHES;
 constexpr long kNoPointBeyond = 5000;
 
@@ -162,12 +162,10 @@ class Crash : public ::testing::TestWithParam<int> {
 
 TEST_P(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
   const int stretch = GetParam();
-  const long first = 1 + stretch * kStretchPoints;
-  const long last = stretch + 1 < kStretches ? first + kStretchPoints - 1 : kNoPointBeyond;
   fs::create_directories(points_file(stretch).parent_path());
   std::ofstream names(points_file(stretch), std::ios::trunc);
   long tried = 0;
-  for (long n = first; n <= last && !HasFailure(); ++n) {
+  for (long n = 1 + stretch; n <= kNoPointBeyond && !HasFailure(); n += kStretches) {
     restore();
     const ProgramRun run = folder.run(kCrashRun, {}, {{"ZJMAIL_CRASH_AT", std::to_string(n)}});
     if (run.status == 1) break;  // the run went through: every point has been tried
@@ -178,9 +176,9 @@ TEST_P(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
     check_files_after_kill(Reports(run));
     check_next_run();
   }
-  std::cout << "crash test: killed the program at each of " << tried << " points from point "
-            << first
-            << " of a registration, a send, a removal and a delete; after every one the "
+  std::cout << "crash test: killed the program at each of " << tried << " points (every "
+            << kStretches << "th from point " << 1 + stretch
+            << ") of a registration, a send, a removal and a delete; after every one the "
                "files held whole records (and half a record only where a write was cut), and the "
                "next run worked\n";
   RecordProperty("crash_points", static_cast<int>(tried));
