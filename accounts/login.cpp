@@ -1,12 +1,10 @@
 #include "accounts/login.h"
 
-#include <cstring>
 #include <string>
 
-#include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
-#include "app/settings.h"
+#include "app/mail_folder.h"
 #include "files/fixed_text.h"
 #include "screen/graphics.h"
 
@@ -32,13 +30,14 @@ void wait_box() {
 }  // namespace
 
 void login(const char* e, const char* p) {
-  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p) {
+  const app::SignedIn who = app::folder().sign_in(e, p, g.s);
+  if (who == app::SignedIn::kAdmin) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");
     g.s.mainpage();
     return;
   }
-  const bool matched = find_signin(g.s, e, p);
+  const bool matched = who == app::SignedIn::kUser;
   if (matched) {
     files::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
     files::set_text(g.ufname, g.s.reteid());

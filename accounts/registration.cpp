@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "files/fixed_text.h"
 #include "files/names.h"
 #include "mail/welcome.h"
@@ -32,7 +32,7 @@ bool acceptable_address(const std::string& address) {
 
 bool already_registered(const std::string& address) {
   signiu found{};
-  return find_account(found, address);
+  return app::folder().find_account(found, address);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void signiu::create_newuser() {
 void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
-  const files::Status saved = register_account(app::g.s);
+  const files::Status saved = app::folder().register_account(app::g.s);
   if (!saved.ok()) {
     // Without its account record the address has no account, so it gets no welcome message.
     cout << "\n\n\t\t\tRegistration Failed: Account Not Saved."

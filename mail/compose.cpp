@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "accounts/account_file.h"
 #include "app/banner.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "files/fixed_text.h"
 #include "mail/mailbox.h"
 #include "mail/message_ids.h"
@@ -33,7 +33,7 @@ void read_recipient(msg& m) {
     std::string to;
     cin >> to;
     files::set_text(m.toid, to);
-    if (accounts::find_account(g.s, m.toid)) return;
+    if (app::folder().find_account(g.s, m.toid)) return;
     cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
     getch();
   }
@@ -82,13 +82,13 @@ void msg::compose_mail() {
 void write_msg() {
   msg& m = g.m;
   m.gettime();
-  const files::Status inbox = append_message(g.iid, m);
+  const files::Status inbox = app::folder().deliver(g.iid, m);
   sending_notice();
   if (inbox.ok()) {
     outtextxy(218, 240, "Message will Successful Sent.");
     outtextxy(218, 260, "Please any key to Continue.");
     // Without a recipient's copy there is nothing to keep a copy of.
-    const files::Status sent = append_message(app::mailbox_owner(), m);
+    const files::Status sent = app::folder().keep_sent_copy(app::mailbox_owner(), m);
     if (!sent.ok()) {
       outtextxy(218, 272, "No Copy Kept In Sent Mail.");
       cout << "\n\n" << sent.message();

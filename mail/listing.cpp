@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "files/fixed_text.h"
 #include "mail/mailbox.h"
 #include "mail/mailbox_screen.h"
@@ -38,7 +39,7 @@ void heading(const MailboxScreen& screen) {
 // The heading and a row for every whole record; false when the mailbox cannot be opened.
 bool list(const MailboxScreen& screen, const std::string& mailbox) {
   bool headed = false;
-  const bool opened = scan_messages(mailbox, [&](const msg& record) {
+  const bool opened = app::folder().scan_messages(mailbox, [&](const msg& record) {
     if (!headed) heading(screen);
     headed = true;
     g.m = record;

@@ -5,6 +5,7 @@
 
 #include "app/banner.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "mail/mailbox.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
@@ -49,7 +50,7 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   const int id = screen::read_choice().value_or(kNoId);
   // The matches are gathered first, so no file stays open while a view waits for its key.
   std::vector<msg> matches;
-  scan_messages(mailbox, [&](const msg& record) {
+  app::folder().scan_messages(mailbox, [&](const msg& record) {
     if (record.retimsgid() == id) matches.push_back(record);
     return files::ScanStep::kContinue;
   });
@@ -62,7 +63,7 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
 void delete_by_id(const std::string& mailbox) {
   cout << "\n\t\tEnter Msg Id For Delete Message::";
   const int id = screen::read_choice().value_or(kNoId);
-  const files::Status status = delete_messages(mailbox, id);
+  const files::Status status = app::folder().delete_messages(mailbox, id);
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";
   } else {
