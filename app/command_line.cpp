@@ -29,6 +29,9 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_option("--snapshots", cl.snapshot_dir,
                  "write the screen as DIR/00001.png, ... at every key wait and at exit")
       ->option_text("DIR");
+  cli.add_flag("--shared", cl.shared,
+               "use the shared folder of every user of the computer (the program must be "
+               "installed set-group-id)");
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once).\n"

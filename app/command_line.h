@@ -13,6 +13,7 @@ struct CommandLine {
   std::optional<std::string> keys_file;  // "-" for standard input
   std::optional<std::string> trace_file;
   std::optional<std::string> snapshot_dir;
+  bool shared = false;  // the shared folder of every user, through its helper
 };
 
 struct ParseResult {

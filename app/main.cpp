@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/folder/privileges.h"
+#include "app/folder/start.h"
 #include "app/globals.h"
 #include "app/key_file.h"
 #include "app/settings.h"
@@ -60,7 +62,9 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
 
 screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& trace) {
   screen::DeviceOptions options;
-  options.font_dirs = {app::settings().driver_dir, "."};
+  // A set-group-id program takes its fonts from the installed folder alone.
+  options.font_dirs = {app::settings().driver_dir};
+  if (!app::started_set_group_id()) options.font_dirs.push_back(".");
   if (cl.trace_file) {
     const auto status = trace.open(*cl.trace_file);
     if (!status.ok()) throw StartError(status.message());
@@ -107,8 +111,16 @@ int run(const app::CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;
+  // Before anything else starts: the helper of the shared folder, and the group given up.
+  const auto folder =
+      app::start_folder(parsed.command_line->shared, {ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE});
+  if (!folder.error.empty()) {
+    std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
+    return 2;
+  }
   try {
     return run(*parsed.command_line);
   } catch (const StartError& e) {

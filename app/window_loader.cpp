@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/folder/privileges.h"
 #include "screen/window/module.h"
 
 namespace screen {
@@ -12,6 +13,8 @@ namespace {
 constexpr char kModuleName[] = "zjmail-window.so";
 
 std::filesystem::path module_path() {
+  // A set-group-id program could be reached through a link in a folder of the user's.
+  if (app::started_set_group_id()) return std::filesystem::path(ZJMAIL_MODULE_DIR) / kModuleName;
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path(kModuleName) : program.parent_path() / kModuleName;
