@@ -116,7 +116,7 @@ TEST_F(MailboxTest, FailedDeleteKeepsTheMailbox) {
   files::DiskOverride use(faulty);
   faulty.fail_next(files::Operation::kWrite, files::Fault::kNoSpace);
   EXPECT_EQ(delete_messages("box", 16).message(),
-            "could not write the temporary file Tempzj: No space left on device");
+            "could not write the temporary file Tempzj: the disk is full");
   EXPECT_EQ(files::file_bytes("box"), old);
   EXPECT_FALSE(files::file_exists(files::kMailboxTemp));
 }
