@@ -21,6 +21,11 @@ namespace mail {
 // the name is then empty, which every mailbox operation refuses.
 std::string inbox_name(std::string_view owner);
 
+// Whether a new account of `address` would claim no file: both of its mailbox names can be
+// formed, and nothing of either name stands in the folder (a file that cannot be opened
+// counts as standing there).
+bool mailbox_names_free(std::string_view address);
+
 // Adds the record at the end of the mailbox, creating it (owner only) when missing.
 files::Status append_message(std::string_view mailbox, const msg& m);
 

@@ -11,6 +11,7 @@
 #include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
+#include "screen/wrap.h"
 
 namespace mail {
 namespace {
@@ -66,7 +67,8 @@ void delete_by_id(const std::string& mailbox) {
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";
   } else {
-    cout << "\n\t\tMessage Not Deleted: Mailbox Kept As It Was.\n\t\t" << status.message();
+    cout << "\n\t\tMessage Not Deleted: Mailbox Kept As It Was.\n\t\t"
+         << wrap_words(status.message(), "\t\t");
   }
   getch();
 }
