@@ -61,11 +61,12 @@ bool scan_messages(std::string_view mailbox,
                              [&](auto image) { return visit(decode(image)); });
 }
 
-files::Status delete_messages(std::string_view mailbox, int id) {
+files::Status delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);
+  std::size_t index = 0;  // the rewrite asks about each record once, front to back
   return files::rewrite_records(*name, files::kMailboxTemp, msg::kImageSize, [&](auto image) {
-    return msg::id_in(image.template first<msg::kImageSize>()) != id;
+    return index++ >= listed || msg::id_in(image.template first<msg::kImageSize>()) != id;
   });
 }
 

@@ -34,9 +34,11 @@ files::Status append_message(std::string_view mailbox, const msg& m);
 bool scan_messages(std::string_view mailbox,
                    const std::function<files::ScanStep(const msg&)>& visit);
 
-// Rewrites the mailbox through "Tempzj" without every record whose id is `id`. Afterwards the
-// mailbox exists, holding whole records only. On failure it is as it was.
-files::Status delete_messages(std::string_view mailbox, int id);
+// Rewrites the mailbox through "Tempzj" without every record whose id is `id` among its first
+// `listed` records (those a listing showed); records after them arrived since and are kept,
+// whatever their id. Afterwards the mailbox exists, holding whole records only. On failure it
+// is as it was.
+files::Status delete_messages(std::string_view mailbox, int id, std::size_t listed);
 
 // Deletes the mailbox file. A missing file, or a name that names no file, is not an error.
 files::Status remove_mailbox(std::string_view mailbox);

@@ -51,7 +51,7 @@ TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
     files::put_file("sann@x.org", inbox);
     disk().fail_next(c.op, c.fault);
     type("16\nk");
-    mail::delete_by_id("sann@x.org");
+    mail::delete_by_id("sann@x.org", 2);
     EXPECT_EQ(files::file_bytes("sann@x.org"), inbox) << c.name;
     EXPECT_FALSE(files::file_exists("Tempzj")) << c.name;
     EXPECT_TRUE(saw("Message Not Deleted")) << c.name;
