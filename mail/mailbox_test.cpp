@@ -154,6 +154,8 @@ TEST_F(MailboxTest, RefusedMailboxes) {
         << name;
     EXPECT_FALSE(delete_messages(name, 16, kAll).ok()) << name;
     EXPECT_TRUE(remove_mailbox(name).ok()) << name;
+    EXPECT_EQ(append_message(name, message(16)).message().find(" : "), std::string::npos)
+        << name << ": a text naming an empty file name";
   }
   EXPECT_FALSE(files::file_exists("s.."));
   EXPECT_FALSE(files::file_exists("../box"));
@@ -165,7 +167,7 @@ TEST_F(MailboxTest, RefusedMailboxes) {
 TEST_F(MailboxTest, TheProgramsOwnFilesAreNoMailboxes) {
   const std::string own_bytes(107, 'a');
   for (const char* name : {"zjmail.txt", "ZJmail.TXT", "remacc.txt", "Tempzj", "tempzj",
-                           "zjmail lock", "ZJMAIL Lock"}) {
+                           "zjmail lock", "ZJMAIL Lock", "zjmail removal", "Zjmail whatever"}) {
     files::put_file(name, own_bytes);
     EXPECT_EQ(
         append_message(name, message(16)).message(),
