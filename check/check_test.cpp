@@ -130,9 +130,11 @@ TEST_F(FolderCheckTest, RepairMendsWhatLosesNothingAndKeepsEveryWholeRecord) {
     EXPECT_EQ(has_line_with(after.output, f.start, f.words), !f.repaired)
         << f.start << f.words << "\n"
         << after.output;
-    if (f.repaired)
-      EXPECT_TRUE(has_line_with(repaired.output, "repaired: " + f.start, "")) << f.start << "\n"
-                                                                              << repaired.output;
+    if (f.repaired) {
+      EXPECT_TRUE(has_line_with(repaired.output, "repaired: " + f.start, ""))
+          << f.start << "\n"
+          << repaired.output;
+    }
   }
   EXPECT_EQ(file_bytes("zjmail.txt"), accounts_.substr(0, 7 * 107));
   EXPECT_EQ(file_bytes("sann@x.org"), sann_);
