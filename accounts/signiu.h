@@ -16,11 +16,25 @@
 #include <cstdint>
 #include <span>
 
+#include "files/coding.h"
+
 namespace accounts {
 
 class signiu {
  public:
   static constexpr std::size_t kImageSize = 107;
+  static constexpr files::Field kFname{0, 20};
+  static constexpr files::Field kLname{20, 20};
+  static constexpr files::Field kCity{40, 15};
+  static constexpr files::Field kEmail{55, 30};
+  static constexpr files::Field kPass{85, 20};
+  static constexpr files::Field kCh{105, 2};
+  // The text fields in image order; each holds a terminator within its width.
+  static constexpr std::array<files::NamedField, 5> kTextFields{{{"first name", kFname},
+                                                                 {"last name", kLname},
+                                                                 {"city", kCity},
+                                                                 {"address", kEmail},
+                                                                 {"password", kPass}}};
 
   const char* retfname() const { return fname; }
   const char* retlname() const { return lname; }

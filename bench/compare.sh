@@ -57,6 +57,13 @@ z=$(RUNS=5 ms "cp original sann@bench.org && $zj")
 c=$(RUNS=5 ms "cp original sann@bench.org && cp sann@bench.org copy && sync copy")
 echo "| delete by id | 100000 messages | $z ms | \`cp\` + \`sync\`: $c ms (both include laying out the file) | $(ratio "$z" "$c") |"
 
+in_folder export
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" mailbox 100000 sann@bench.org
+z=$(ms "echo pw | '$zjmail' export --password-stdin ann@bench.org >/dev/null")
+c=$(ms "cat sann@bench.org >/dev/null")
+echo "| export as mbox | 100000 messages | $z ms | \`cat\` of the mailbox: $c ms | $(ratio "$z" "$c") |"
+
 echo
 echo "| Peak memory | 10^3 records | 10^6 records |"
 echo "|---|---|---|"

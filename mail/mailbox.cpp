@@ -12,6 +12,17 @@ files::Status refused(std::string_view mailbox) {
                               ": no mailbox file can have that name");
 }
 
+msg decode(std::span<const std::uint8_t> image) {
+  return msg::from_image(image.first<msg::kImageSize>());
+}
+
+}  // namespace
+
+std::string inbox_name(std::string_view owner) {
+  if (!files::is_safe_name(owner)) return {};
+  return "s" + std::string(owner);
+}
+
 // An address from an account file written elsewhere may name one of the program's own files:
 // mail appended to the account file would break its records, a rewrite through a temporary
 // file would replace the mailbox, and removing a mailbox that is the lock file would let two
@@ -24,17 +35,6 @@ std::optional<std::string> mailbox_file(std::string_view mailbox) {
     if (*name == *files::address_file_name(own)) return std::nullopt;
   }
   return name;
-}
-
-msg decode(std::span<const std::uint8_t> image) {
-  return msg::from_image(image.first<msg::kImageSize>());
-}
-
-}  // namespace
-
-std::string inbox_name(std::string_view owner) {
-  if (!files::is_safe_name(owner)) return {};
-  return "s" + std::string(owner);
 }
 
 bool mailbox_names_free(std::string_view address) {

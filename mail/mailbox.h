@@ -8,6 +8,7 @@
 // mailbox.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ namespace mail {
 // "s" followed by the owner. An owner that can name no file ("." or "..") has no inbox either:
 // the name is then empty, which every mailbox operation refuses.
 std::string inbox_name(std::string_view owner);
+
+// The file name of a mailbox (an inbox or sent-file name, letters folded), or nullopt when no
+// mailbox file can have it: it names no file of the folder, or one of the program's own files
+// (every name beginning with "zjmail " among them).
+std::optional<std::string> mailbox_file(std::string_view mailbox);
 
 // Whether a new account of `address` would claim no file: both of its mailbox names can be
 // formed, and nothing of either name stands in the folder (a file that cannot be opened
