@@ -1,10 +1,13 @@
 #include "accounts/login.h"
 
+#include <cstring>
 #include <string>
 
+#include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
 #include "app/mail_folder.h"
+#include "app/settings.h"
 #include "files/fixed_text.h"
 #include "screen/graphics.h"
 
@@ -29,15 +32,21 @@ void wait_box() {
 
 }  // namespace
 
+SignIn check_sign_in(const char* e, const char* p, signiu& into) {
+  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p)
+    return SignIn::kAdministrator;
+  return find_signin(into, e, p) ? SignIn::kUser : SignIn::kRefused;
+}
+
 void login(const char* e, const char* p) {
-  const app::SignedIn who = app::folder().sign_in(e, p, g.s);
-  if (who == app::SignedIn::kAdmin) {
+  const SignIn who = app::folder().sign_in(e, p, g.s);
+  if (who == SignIn::kAdministrator) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");
     g.s.mainpage();
     return;
   }
-  const bool matched = who == app::SignedIn::kUser;
+  const bool matched = who == SignIn::kUser;
   if (matched) {
     files::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
     files::set_text(g.ufname, g.s.reteid());

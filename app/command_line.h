@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/tool_commands.h"
+
 namespace app {
 
 enum class BackendKind { kAuto, kWindow, kTerminal, kHeadless };
@@ -13,7 +15,10 @@ struct CommandLine {
   std::optional<std::string> keys_file;  // "-" for standard input
   std::optional<std::string> trace_file;
   std::optional<std::string> snapshot_dir;
-  bool shared = false;  // the shared folder of every user, through its helper
+  std::optional<std::string> data_dir;  // the folder of the program's files
+  bool per_user = false;                // the data folder is the user's own (app/data_dir.h)
+  bool shared = false;  // the shared folder of every user, through its helper (app/folder/)
+  ToolCommand tool;     // `zjmail export` or `zjmail check` instead of the screens
 };
 
 struct ParseResult {
@@ -22,5 +27,9 @@ struct ParseResult {
 };
 
 ParseResult parse_command_line(int argc, char** argv);
+
+// Makes the paths the user named absolute, against the current directory, so that they keep
+// their meaning once the program has changed into its data folder. "-" stays standard input.
+void resolve_user_paths(CommandLine& cl);
 
 }  // namespace app

@@ -11,6 +11,9 @@
 #include <functional>
 #include <string_view>
 
+#include "accounts/login.h"
+#include "accounts/new_account.h"
+#include "accounts/removal.h"
 #include "accounts/signiu.h"
 #include "base/status.h"
 #include "files/record_file.h"
@@ -21,47 +24,41 @@ namespace app {
 using base::Status;
 using files::ScanStep;
 
-enum class SignedIn { kNobody, kUser, kAdmin };
-
-struct Removal {
-  Status records;  // the account file rewritten without the account's records
-  bool mail_gone;  // both mailbox files removed (meaningless when records failed)
-};
-
 class MailFolder {
  public:
   virtual ~MailFolder() = default;
 
-  // The sign-in check: the administrator by the exact id "admin" and the administrator
-  // password; else the first account with the address and the password, each ignoring letter
-  // case, which is left in `into` (untouched otherwise).
-  virtual SignedIn sign_in(std::string_view id, std::string_view password,
-                           accounts::signiu& into) = 0;
+  // The sign-in check (accounts::check_sign_in); the account signed in is left in `into`.
+  virtual accounts::SignIn sign_in(std::string_view id, std::string_view password,
+                                   accounts::signiu& into) = 0;
   // Nobody is signed in any more.
   virtual void sign_out() = 0;
 
   // Whether the address is registered; the first record of it is left in `into` (in the
   // shared folder only its address: another account's record is not the caller's to see).
   virtual bool find_account(accounts::signiu& into, std::string_view address) = 0;
-  // Adds the account unless its address is registered (accounts::register_account).
+  // Whether a new account may take the address (accounts::standing_of).
+  virtual accounts::AddressStanding address_standing(std::string_view address) = 0;
+  // Adds the account if its address is still free and, under the same lock, its welcome
+  // message (accounts::register_account, mail::defaultmsg).
   virtual Status register_account(const accounts::signiu& record) = 0;
-  // Adds the welcome message to the inbox of the address just registered.
-  virtual Status deliver_welcome(std::string_view address, const mail::msg& m) = 0;
 
-  // Adds the message to `inbox`, the inbox of a registered address, sent by the mailbox owner.
-  virtual Status deliver(std::string_view inbox, const mail::msg& m) = 0;
-  // Adds the message just delivered to `sent`, the owner's sent file.
-  virtual Status keep_sent_copy(std::string_view sent, const mail::msg& m) = 0;
+  // Adds the message to `inbox`, the inbox of `recipient`, while the recipient is registered
+  // (mail::append_for), sent by the mailbox owner.
+  virtual Status deliver(std::string_view recipient, std::string_view inbox,
+                         const mail::msg& m) = 0;
+  // Adds the message just delivered to the sender's sent file (mail::sent_copy).
+  virtual Status keep_sent_copy(const mail::msg& m) = 0;
   // Hands the owner's mailbox to `visit` record by record (mail::scan_messages); false when
   // it cannot be opened.
   virtual bool scan_messages(std::string_view mailbox,
                              const std::function<ScanStep(const mail::msg&)>& visit) = 0;
-  // The owner's mailbox rewritten without every record of the id (mail::delete_messages).
-  virtual Status delete_messages(std::string_view mailbox, int id) = 0;
+  // The owner's mailbox rewritten without the records of the id among the first `listed`
+  // (mail::delete_messages).
+  virtual Status delete_messages(std::string_view mailbox, int id, std::size_t listed) = 0;
 
-  // The signed-in user's account records, then both mailbox files; the mailboxes stay when
-  // the records could not be removed.
-  virtual Removal remove_account(std::string_view address) = 0;
+  // The signed-in user's account and both mailbox files (accounts::remove_account).
+  virtual accounts::Removal remove_account(std::string_view address) = 0;
   // Every account record in turn, for the administrator's user list (in the shared folder
   // without passwords); false when the account file cannot be opened.
   virtual bool scan_accounts(accounts::signiu& into,

@@ -1,5 +1,8 @@
 #include "app/folder/client.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace app {
 namespace {
 
@@ -43,13 +46,16 @@ bool ClientFolder::scan(const Writer& request, std::size_t record_size,
     broken_ = true;
     return false;
   }
+  // A visitor that throws (the program ending at a key wait) leaves the rest of the answer
+  // unread: the conversation is then out of step for good.
+  broken_ = true;
   bool visiting = true;
   while (wire::receive_frame(socket_, &answer_).ok()) {
     Reader reader(answer_);
     if (reader.kind() == Kind::kEnd) {
       const bool opened = reader.u8() != 0;
-      if (reader.whole()) return opened;
-      break;
+      broken_ = !reader.whole();
+      return opened && !broken_;
     }
     const auto images = reader.rest();
     if (reader.kind() != Kind::kRecords || images.empty() || images.size() % record_size != 0)
@@ -62,18 +68,19 @@ bool ClientFolder::scan(const Writer& request, std::size_t record_size,
   return false;
 }
 
-SignedIn ClientFolder::sign_in(std::string_view id, std::string_view password, signiu& into) {
-  if (!ask(Writer(Kind::kSignIn).text(id).text(password), Kind::kSignedIn))
-    return SignedIn::kNobody;
+accounts::SignIn ClientFolder::sign_in(std::string_view id, std::string_view password,
+                                       signiu& into) {
+  using accounts::SignIn;
+  if (!ask(Writer(Kind::kSignIn).text(id).text(password), Kind::kSignedIn)) return SignIn::kRefused;
   Reader reader(answer_);
   const std::uint8_t who = reader.u8();
   const auto image = reader.image(signiu::kImageSize);
   if (!reader.whole() || who > 2) {
     broken_ = true;
-    return SignedIn::kNobody;
+    return SignIn::kRefused;
   }
   if (who == 1) into = account_from(image);
-  return who == 2 ? SignedIn::kAdmin : who == 1 ? SignedIn::kUser : SignedIn::kNobody;
+  return who == 2 ? SignIn::kAdministrator : who == 1 ? SignIn::kUser : SignIn::kRefused;
 }
 
 void ClientFolder::sign_out() { ask(Writer(Kind::kSignOut), Kind::kDone); }
@@ -91,21 +98,31 @@ bool ClientFolder::find_account(signiu& into, std::string_view address) {
   return found;
 }
 
+accounts::AddressStanding ClientFolder::address_standing(std::string_view address) {
+  using accounts::AddressStanding;
+  // Without an answer the address is taken: nothing is registered on a guess.
+  if (!ask(Writer(Kind::kStanding).text(address), Kind::kStandingIs))
+    return AddressStanding::kNotAvailable;
+  Reader reader(answer_);
+  const std::uint8_t standing = reader.u8();
+  if (!reader.whole() || standing > 2) {
+    broken_ = true;
+    return AddressStanding::kNotAvailable;
+  }
+  return standing == 0   ? AddressStanding::kFree
+         : standing == 1 ? AddressStanding::kRegistered
+                         : AddressStanding::kNotAvailable;
+}
+
 Status ClientFolder::register_account(const signiu& record) {
   return ask_status(Writer(Kind::kRegister).image(record.image()));
 }
 
-Status ClientFolder::deliver_welcome(std::string_view address, const msg& m) {
-  return ask_status(Writer(Kind::kWelcome).text(address).image(m.image()));
+Status ClientFolder::deliver(std::string_view recipient, std::string_view inbox, const msg& m) {
+  return ask_status(Writer(Kind::kDeliver).text(recipient).text(inbox).image(m.image()));
 }
 
-Status ClientFolder::deliver(std::string_view inbox, const msg& m) {
-  return ask_status(Writer(Kind::kDeliver).text(inbox).image(m.image()));
-}
-
-Status ClientFolder::keep_sent_copy(std::string_view sent, const msg& m) {
-  return ask_status(Writer(Kind::kKeepSent).text(sent).image(m.image()));
-}
+Status ClientFolder::keep_sent_copy(const msg&) { return ask_status(Writer(Kind::kKeepSent)); }
 
 bool ClientFolder::scan_messages(std::string_view mailbox,
                                  const std::function<ScanStep(const msg&)>& visit) {
@@ -114,20 +131,25 @@ bool ClientFolder::scan_messages(std::string_view mailbox,
   });
 }
 
-Status ClientFolder::delete_messages(std::string_view mailbox, int id) {
-  return ask_status(Writer(Kind::kDeleteMessages).text(mailbox).i32(id));
+Status ClientFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
+  return ask_status(
+      Writer(Kind::kDeleteMessages)
+          .text(mailbox)
+          .i32(id)
+          .u32(static_cast<std::uint32_t>(std::min<std::size_t>(listed, UINT32_MAX))));
 }
 
-Removal ClientFolder::remove_account(std::string_view address) {
-  if (!ask(Writer(Kind::kRemoveAccount).text(address), Kind::kRemoved)) return {broken(), false};
+accounts::Removal ClientFolder::remove_account(std::string_view address) {
+  if (!ask(Writer(Kind::kRemoveAccount).text(address), Kind::kRemoved))
+    return {broken(), Status::success()};
   Reader reader(answer_);
-  Status records = reader.status();
-  const bool mail_gone = reader.u8() != 0;
+  Status account = reader.status();
+  Status mailboxes = reader.status();
   if (!reader.whole()) {
     broken_ = true;
-    return {broken(), false};
+    return {broken(), Status::success()};
   }
-  return {std::move(records), mail_gone};
+  return {std::move(account), std::move(mailboxes)};
 }
 
 bool ClientFolder::scan_accounts(signiu& into,

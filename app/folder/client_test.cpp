@@ -21,6 +21,7 @@
 namespace app {
 namespace {
 
+using accounts::SignIn;
 using accounts::signiu;
 using mail::msg;
 using wire::Kind;
@@ -78,18 +79,19 @@ class ClientFolderTest : public testing::Test {
 TEST_F(ClientFolderTest, AUsersDayGoesThroughTheHelper) {
   ASSERT_TRUE(accounts::append_account(account("bob@x.org")).ok());
   ASSERT_TRUE(client_.register_account(account("ann@x.org")).ok());
-  ASSERT_TRUE(client_.deliver_welcome("ann@x.org", msg{}).ok());
+  EXPECT_EQ(client_.address_standing("ANN@x.org"), accounts::AddressStanding::kRegistered);
+  EXPECT_EQ(client_.address_standing("carl@x.org"), accounts::AddressStanding::kFree);
   signiu into;
-  ASSERT_EQ(client_.sign_in("ANN@x.org", "PW", into), SignedIn::kUser);
+  ASSERT_EQ(client_.sign_in("ANN@x.org", "PW", into), SignIn::kUser);
   EXPECT_STREQ(into.reteid(), "ann@x.org");
   EXPECT_STREQ(into.retfname(), "Ann");
   signiu found;
   ASSERT_TRUE(client_.find_account(found, "bob@x.org"));
   EXPECT_STREQ(found.retpass(), "");
   EXPECT_FALSE(client_.find_account(found, "carl@x.org"));
-  ASSERT_TRUE(client_.deliver("sbob@x.org", message(16, "hi")).ok());
-  ASSERT_TRUE(client_.keep_sent_copy("ann@x.org", message(16, "hi")).ok());
-  const Status refused = client_.delete_messages("sbob@x.org", 16);
+  ASSERT_TRUE(client_.deliver("bob@x.org", "sbob@x.org", message(16, "hi")).ok());
+  ASSERT_TRUE(client_.keep_sent_copy(message(16, "hi")).ok());
+  const Status refused = client_.delete_messages("sbob@x.org", 16, 1);
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.message().find("sbob@x.org"), std::string::npos) << "the reason comes along";
   std::vector<std::string> subjects;
@@ -98,11 +100,11 @@ TEST_F(ClientFolderTest, AUsersDayGoesThroughTheHelper) {
     return ScanStep::kContinue;
   }));
   EXPECT_EQ(subjects, std::vector<std::string>{"WELCOME"});
-  const Removal removal = client_.remove_account("ann@x.org");
-  EXPECT_TRUE(removal.records.ok());
-  EXPECT_TRUE(removal.mail_gone);
+  const accounts::Removal removal = client_.remove_account("ann@x.org");
+  EXPECT_TRUE(removal.account.ok());
+  EXPECT_TRUE(removal.mailboxes.ok());
   EXPECT_FALSE(files::file_exists("sann@x.org"));
-  EXPECT_EQ(client_.sign_in("admin", "wizard", into), SignedIn::kAdmin);
+  EXPECT_EQ(client_.sign_in("admin", "wizard", into), SignIn::kAdministrator);
   std::vector<std::string> users;
   ASSERT_TRUE(client_.scan_accounts(into, [&](const signiu& a) {
     users.push_back(std::string(a.email) + "/" + a.pass);
@@ -118,7 +120,7 @@ TEST_F(ClientFolderTest, AScanLeftEarlyIsReadToItsEnd) {
   for (int id = 0; id < kMany; ++id)
     ASSERT_TRUE(mail::append_message("sann@x.org", message(id, "m")).ok());
   signiu into;
-  ASSERT_EQ(client_.sign_in("ann@x.org", "pw", into), SignedIn::kUser);
+  ASSERT_EQ(client_.sign_in("ann@x.org", "pw", into), SignIn::kUser);
   for (const int wanted : {5, kMany}) {
     std::vector<int> ids;
     ASSERT_TRUE(client_.scan_messages("sann@x.org", [&](const msg& m) {
@@ -129,7 +131,7 @@ TEST_F(ClientFolderTest, AScanLeftEarlyIsReadToItsEnd) {
     for (int n = 0; n < wanted; ++n) ASSERT_EQ(ids[n], n);
   }
   EXPECT_FALSE(client_.scan_messages("nobody", [](const msg&) { return ScanStep::kContinue; }));
-  EXPECT_TRUE(client_.delete_messages("sann@x.org", 3).ok());
+  EXPECT_TRUE(client_.delete_messages("sann@x.org", 3, kMany).ok());
 }
 
 TEST_F(ClientFolderTest, OnceTheHelperHasEndedEveryRequestFails) {
@@ -137,12 +139,12 @@ TEST_F(ClientFolderTest, OnceTheHelperHasEndedEveryRequestFails) {
   std::uint8_t byte;
   ASSERT_EQ(::recv(sockets_.fd[0], &byte, 1, 0), 0);
   signiu into;
-  EXPECT_EQ(client_.sign_in("admin", "wizard", into), SignedIn::kNobody);
-  const Status sent = client_.deliver("sbob@x.org", message(16, "hi"));
+  EXPECT_EQ(client_.sign_in("admin", "wizard", into), SignIn::kRefused);
+  const Status sent = client_.deliver("bob@x.org", "sbob@x.org", message(16, "hi"));
   EXPECT_FALSE(sent.ok());
   EXPECT_NE(sent.message().find("helper has ended"), std::string::npos) << sent.message();
   EXPECT_FALSE(client_.scan_messages("sann@x.org", [](const msg&) { return ScanStep::kContinue; }));
-  EXPECT_FALSE(client_.remove_account("ann@x.org").records.ok());
+  EXPECT_FALSE(client_.remove_account("ann@x.org").account.ok());
 }
 
 // Each request that breaks the rules of its fields ends the helper, acting on nothing.
@@ -201,7 +203,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
     ClientFolder client(sockets.fd[0]);
     EXPECT_FALSE(client.scan_messages("sann@x.org", [](const msg&) { return ScanStep::kContinue; }))
         << c.what;
-    EXPECT_FALSE(client.delete_messages("sann@x.org", 1).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     helper.join();
   }

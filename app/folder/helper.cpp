@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "accounts/removal.h"
 #include "app/folder/admin_file.h"
 #include "app/folder/server.h"
 #include "app/folder/shared_dir.h"
@@ -43,6 +44,9 @@ Status prepare(const SharedPaths& paths, SharedRules* rules) {
   *rules = std::move(admin.rules);
   rules->sign_in_pause = [] { std::this_thread::sleep_for(kSignInPause); };
   files::share_files_with_group(group);
+  // As a run in a folder of one's own does at start-up; a failure is met again, under the lock,
+  // by the next registration or removal.
+  (void)accounts::finish_interrupted_removal();
   return Status::success();
 }
 

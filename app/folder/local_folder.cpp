@@ -1,8 +1,11 @@
 #include "app/folder/local_folder.h"
 
+#include <string>
+
 #include "accounts/account_file.h"
-#include "app/settings.h"
+#include "mail/compose.h"
 #include "mail/mailbox.h"
+#include "mail/welcome.h"
 
 namespace app {
 namespace {
@@ -18,47 +21,43 @@ MailFolder& folder() {
 
 void use_folder(MailFolder* other) { g_folder = other; }
 
-SignedIn LocalFolder::sign_in(std::string_view id, std::string_view password,
-                              accounts::signiu& into) {
-  if (id == "admin" && settings().admin_password == password) return SignedIn::kAdmin;
-  return accounts::find_signin(into, id, password) ? SignedIn::kUser : SignedIn::kNobody;
+accounts::SignIn LocalFolder::sign_in(std::string_view id, std::string_view password,
+                                      accounts::signiu& into) {
+  return accounts::check_sign_in(std::string(id).c_str(), std::string(password).c_str(), into);
 }
+
+void LocalFolder::sign_out() {}
 
 bool LocalFolder::find_account(accounts::signiu& into, std::string_view address) {
   return accounts::find_account(into, address);
 }
 
+accounts::AddressStanding LocalFolder::address_standing(std::string_view address) {
+  return accounts::standing_of(address);
+}
+
 Status LocalFolder::register_account(const accounts::signiu& record) {
-  return accounts::register_account(record);
+  return accounts::register_account(record, [] { mail::defaultmsg(); });
 }
 
-Status LocalFolder::deliver_welcome(std::string_view address, const mail::msg& m) {
-  return mail::append_message(mail::inbox_name(address), m);
+Status LocalFolder::deliver(std::string_view recipient, std::string_view inbox,
+                            const mail::msg& m) {
+  return mail::append_for(std::string(recipient).c_str(), inbox, m, "the address");
 }
 
-Status LocalFolder::deliver(std::string_view inbox, const mail::msg& m) {
-  return mail::append_message(inbox, m);
-}
-
-Status LocalFolder::keep_sent_copy(std::string_view sent, const mail::msg& m) {
-  return mail::append_message(sent, m);
-}
+Status LocalFolder::keep_sent_copy(const mail::msg& m) { return mail::sent_copy(m); }
 
 bool LocalFolder::scan_messages(std::string_view mailbox,
                                 const std::function<ScanStep(const mail::msg&)>& visit) {
   return mail::scan_messages(mailbox, visit);
 }
 
-Status LocalFolder::delete_messages(std::string_view mailbox, int id) {
-  return mail::delete_messages(mailbox, id);
+Status LocalFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
+  return mail::delete_messages(mailbox, id, listed);
 }
 
-Removal LocalFolder::remove_account(std::string_view address) {
-  Status records = accounts::remove_account_records(address);
-  if (!records.ok()) return {std::move(records), false};
-  const bool sent_gone = mail::remove_mailbox(address).ok();
-  const bool inbox_gone = mail::remove_mailbox(mail::inbox_name(address)).ok();
-  return {std::move(records), sent_gone && inbox_gone};
+accounts::Removal LocalFolder::remove_account(std::string_view address) {
+  return accounts::remove_account(address);
 }
 
 bool LocalFolder::scan_accounts(accounts::signiu& into,

@@ -61,8 +61,10 @@ bool answer(int socket, MailFolder& folder, Reader& in) {
       const std::string id = in.text(), password = in.text();
       if (!in.whole()) return false;
       signiu account;
-      const SignedIn who = folder.sign_in(id, password, account);
-      const std::uint8_t code = who == SignedIn::kAdmin ? 2 : who == SignedIn::kUser ? 1 : 0;
+      const accounts::SignIn who = folder.sign_in(id, password, account);
+      const std::uint8_t code = who == accounts::SignIn::kAdministrator ? 2
+                                : who == accounts::SignIn::kUser        ? 1
+                                                                        : 0;
       return wire::send_frame(socket, Writer(Kind::kSignedIn).u8(code).image(account.image())).ok();
     }
     case Kind::kSignOut:
@@ -76,20 +78,26 @@ bool answer(int socket, MailFolder& folder, Reader& in) {
       const bool there = folder.find_account(found, address);
       return wire::send_frame(socket, Writer(Kind::kFound).u8(there).image(found.image())).ok();
     }
+    case Kind::kStanding: {
+      const std::string address = in.text();
+      if (!in.whole()) return false;
+      const auto standing = folder.address_standing(address);
+      const std::uint8_t code = standing == accounts::AddressStanding::kFree         ? 0
+                                : standing == accounts::AddressStanding::kRegistered ? 1
+                                                                                     : 2;
+      return wire::send_frame(socket, Writer(Kind::kStandingIs).u8(code)).ok();
+    }
     case Kind::kRegister: {
       const signiu record = account_in(in);
       return in.whole() && done(folder.register_account(record));
     }
-    case Kind::kWelcome:
-    case Kind::kDeliver:
-    case Kind::kKeepSent: {
-      const std::string mailbox = in.text();
+    case Kind::kDeliver: {
+      const std::string recipient = in.text(), inbox = in.text();
       const msg m = message_in(in);
-      if (!in.whole()) return false;
-      if (in.kind() == Kind::kWelcome) return done(folder.deliver_welcome(mailbox, m));
-      if (in.kind() == Kind::kDeliver) return done(folder.deliver(mailbox, m));
-      return done(folder.keep_sent_copy(mailbox, m));
+      return in.whole() && done(folder.deliver(recipient, inbox, m));
     }
+    case Kind::kKeepSent:
+      return in.whole() && done(folder.keep_sent_copy(msg{}));
     case Kind::kScanMessages: {
       const std::string mailbox = in.text();
       if (!in.whole()) return false;
@@ -101,15 +109,16 @@ bool answer(int socket, MailFolder& folder, Reader& in) {
     case Kind::kDeleteMessages: {
       const std::string mailbox = in.text();
       const int id = in.i32();
-      return in.whole() && done(folder.delete_messages(mailbox, id));
+      const std::size_t listed = in.u32();
+      return in.whole() && done(folder.delete_messages(mailbox, id, listed));
     }
     case Kind::kRemoveAccount: {
       const std::string address = in.text();
       if (!in.whole()) return false;
-      const Removal removal = folder.remove_account(address);
-      return wire::send_frame(socket,
-                              Writer(Kind::kRemoved).status(removal.records).u8(removal.mail_gone))
-          .ok();
+      const accounts::Removal removal = folder.remove_account(address);
+      const Writer answer =
+          Writer(Kind::kRemoved).status(removal.account).status(removal.mailboxes);
+      return wire::send_frame(socket, answer).ok();
     }
     case Kind::kScanAccounts: {
       if (!in.whole()) return false;

@@ -4,7 +4,8 @@
 // claim another account: mail goes out under the signed-in owner's name with the helper's own
 // date stamp, listings and deletes reach the owner's two mailboxes only, removal removes the
 // owner alone, and only the administrator gets the user list, without passwords. A looked-up
-// recipient comes back as its address alone.
+// recipient comes back as its address alone. A new account's welcome message is the helper's
+// own, greeting the name the account was registered with.
 
 #include <chrono>
 #include <cstdint>
@@ -31,32 +32,30 @@ class SharedSession : public MailFolder {
  public:
   explicit SharedSession(SharedRules rules) : rules_(std::move(rules)) {}
 
-  SignedIn sign_in(std::string_view id, std::string_view password, accounts::signiu& into) override;
+  accounts::SignIn sign_in(std::string_view id, std::string_view password,
+                           accounts::signiu& into) override;
   void sign_out() override;
   bool find_account(accounts::signiu& into, std::string_view address) override;
+  accounts::AddressStanding address_standing(std::string_view address) override;
   Status register_account(const accounts::signiu& record) override;
-  Status deliver_welcome(std::string_view address, const mail::msg& m) override;
-  Status deliver(std::string_view inbox, const mail::msg& m) override;
-  Status keep_sent_copy(std::string_view sent, const mail::msg& m) override;
+  Status deliver(std::string_view recipient, std::string_view inbox, const mail::msg& m) override;
+  Status keep_sent_copy(const mail::msg& m) override;
   bool scan_messages(std::string_view mailbox,
                      const std::function<ScanStep(const mail::msg&)>& visit) override;
-  Status delete_messages(std::string_view mailbox, int id) override;
-  Removal remove_account(std::string_view address) override;
+  Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
+  accounts::Removal remove_account(std::string_view address) override;
   bool scan_accounts(accounts::signiu& into,
                      const std::function<ScanStep(const accounts::signiu&)>& visit) override;
 
  private:
   bool owns(std::string_view mailbox) const;
-  // Appends under the folder's lock unless the mailbox would grow past the limit.
-  Status append_within_limit(std::string_view mailbox, const mail::msg& m);
+  // Runs `append` under the folder's lock unless `mailbox` would grow past the limit.
+  Status within_limit(std::string_view mailbox, const std::function<Status()>& append);
 
   SharedRules rules_;
   LocalFolder files_;
-  SignedIn who_ = SignedIn::kNobody;
-  std::string owner_;  // "admin", or the signed-in account's address as stored
-  // The address registered last and the name its welcome message greets, until it is sent.
-  std::optional<std::string> registered_;
-  std::string registered_name_;
+  accounts::SignIn who_ = accounts::SignIn::kRefused;
+  std::string owner_;                   // "admin", or the signed-in account's address as stored
   std::optional<mail::msg> delivered_;  // the message just delivered, for its sent copy
 };
 

@@ -16,6 +16,7 @@
 namespace app {
 namespace {
 
+using accounts::SignIn;
 using accounts::signiu;
 using mail::msg;
 
@@ -67,7 +68,7 @@ class SharedSessionTest : public testing::Test {
     EXPECT_TRUE(accounts::append_account(account("bob@x.org", "secret")).ok());
   }
 
-  SignedIn sign_in(const char* id, const char* pass) { return session_.sign_in(id, pass, into_); }
+  SignIn sign_in(const char* id, const char* pass) { return session_.sign_in(id, pass, into_); }
 
   files::ScratchDir dir_;
   int pauses_ = 0;
@@ -81,25 +82,25 @@ TEST_F(SharedSessionTest, EverySignInPausesAndOnlyTheRightPasswordsSignIn) {
   const struct {
     const char* id;
     const char* pass;
-    SignedIn expected;
+    SignIn expected;
   } cases[] = {
-      {"ann@x.org", "pw", SignedIn::kUser},       {"ANN@X.ORG", "PW", SignedIn::kUser},
-      {"ann@x.org", "secret", SignedIn::kNobody}, {"admin", "wizard", SignedIn::kAdmin},
-      {"admin", "WIZARD", SignedIn::kNobody},     {"admin", "morel", SignedIn::kNobody},
-      {"nobody@x.org", "pw", SignedIn::kNobody},
+      {"ann@x.org", "pw", SignIn::kUser},       {"ANN@X.ORG", "PW", SignIn::kUser},
+      {"ann@x.org", "secret", SignIn::kRefused}, {"admin", "wizard", SignIn::kAdministrator},
+      {"admin", "WIZARD", SignIn::kRefused},     {"admin", "morel", SignIn::kRefused},
+      {"nobody@x.org", "pw", SignIn::kRefused},
   };
   int attempts = 0;
   for (const auto& c : cases) {
     EXPECT_EQ(sign_in(c.id, c.pass), c.expected) << c.id << " / " << c.pass;
     EXPECT_EQ(pauses_, ++attempts) << c.id << " / " << c.pass;
   }
-  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignedIn::kUser);
+  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
   EXPECT_STREQ(into_.reteid(), "ann@x.org");
 }
 
 TEST_F(SharedSessionTest, AnEmptyAdministratorPasswordSignsNobodyIn) {
   SharedSession open_door{{"", kDefaultMailboxLimit, {}}};
-  EXPECT_EQ(open_door.sign_in("admin", "", into_), SignedIn::kNobody);
+  EXPECT_EQ(open_door.sign_in("admin", "", into_), SignIn::kRefused);
 }
 
 TEST_F(SharedSessionTest, ALookedUpRecipientIsItsAddressAlone) {
@@ -112,12 +113,12 @@ TEST_F(SharedSessionTest, ALookedUpRecipientIsItsAddressAlone) {
 }
 
 TEST_F(SharedSessionTest, MailGoesOutUnderTheOwnersNameAndTheHelpersDate) {
-  EXPECT_FALSE(session_.deliver("sbob@x.org", message("early")).ok()) << "nobody signed in";
-  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignedIn::kUser);
-  EXPECT_FALSE(session_.keep_sent_copy("ann@x.org", message("nothing delivered")).ok());
-  ASSERT_TRUE(session_.deliver("sbob@x.org", message("hi")).ok());
-  ASSERT_TRUE(session_.keep_sent_copy("ann@x.org", message("another text")).ok());
-  EXPECT_FALSE(session_.keep_sent_copy("ann@x.org", message("hi")).ok()) << "one copy only";
+  EXPECT_FALSE(session_.deliver("bob@x.org", "sbob@x.org", message("early")).ok()) << "nobody signed in";
+  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
+  EXPECT_FALSE(session_.keep_sent_copy(message("nothing delivered")).ok());
+  ASSERT_TRUE(session_.deliver("bob@x.org", "sbob@x.org", message("hi")).ok());
+  ASSERT_TRUE(session_.keep_sent_copy(message("another text")).ok());
+  EXPECT_FALSE(session_.keep_sent_copy(message("hi")).ok()) << "one copy only";
   const auto inbox = mailbox("sbob@x.org"), sent = mailbox("ann@x.org");
   ASSERT_EQ(inbox.size(), 1u);
   ASSERT_EQ(sent.size(), 1u);
@@ -128,14 +129,14 @@ TEST_F(SharedSessionTest, MailGoesOutUnderTheOwnersNameAndTheHelpersDate) {
 
 TEST_F(SharedSessionTest, NoOneElsesMailboxIsReachable) {
   ASSERT_TRUE(mail::append_message("sbob@x.org", message("bob's")).ok());
-  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignedIn::kUser);
-  EXPECT_FALSE(session_.deliver("scarl@x.org", message("to no one")).ok());
-  EXPECT_FALSE(session_.deliver("zjmail.txt", message("into the accounts")).ok());
-  EXPECT_FALSE(session_.keep_sent_copy("bob@x.org", message("as bob")).ok());
+  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
+  EXPECT_FALSE(session_.deliver("carl@x.org", "scarl@x.org", message("to no one")).ok());
+  EXPECT_FALSE(session_.deliver("bob@x.org", "zjmail.txt", message("into the accounts")).ok());
+  EXPECT_FALSE(session_.deliver("bob@x.org", "sann@x.org", message("to another inbox")).ok());
   for (const char* theirs : {"sbob@x.org", "bob@x.org", "zjmail.txt", ""}) {
     EXPECT_FALSE(session_.scan_messages(theirs, [](const msg&) { return ScanStep::kContinue; }))
         << theirs;
-    EXPECT_FALSE(session_.delete_messages(theirs, 16).ok()) << theirs;
+    EXPECT_FALSE(session_.delete_messages(theirs, 16, 10).ok()) << theirs;
   }
   EXPECT_EQ(mailbox("sbob@x.org").size(), 1u);
   ASSERT_TRUE(mail::append_message("sann@x.org", message("ann's")).ok());
@@ -145,7 +146,7 @@ TEST_F(SharedSessionTest, NoOneElsesMailboxIsReachable) {
     return ScanStep::kContinue;
   }));
   EXPECT_EQ(own, 1);
-  EXPECT_FALSE(session_.remove_account("bob@x.org").records.ok());
+  EXPECT_FALSE(session_.remove_account("bob@x.org").account.ok());
   signiu seen;
   EXPECT_FALSE(session_.scan_accounts(seen, [](const signiu&) { return ScanStep::kContinue; }));
   session_.sign_out();
@@ -155,19 +156,19 @@ TEST_F(SharedSessionTest, NoOneElsesMailboxIsReachable) {
 
 TEST_F(SharedSessionTest, RemovalRemovesTheOwnerAloneAndSignsOut) {
   ASSERT_TRUE(mail::append_message("sann@x.org", message("ann's")).ok());
-  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignedIn::kUser);
-  const Removal removal = session_.remove_account("ann@x.org");
-  ASSERT_TRUE(removal.records.ok());
-  EXPECT_TRUE(removal.mail_gone);
+  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
+  const accounts::Removal removal = session_.remove_account("ann@x.org");
+  ASSERT_TRUE(removal.account.ok());
+  EXPECT_TRUE(removal.mailboxes.ok());
   EXPECT_FALSE(files::file_exists("sann@x.org"));
   signiu found;
   EXPECT_FALSE(accounts::find_account(found, "ann@x.org"));
   EXPECT_TRUE(accounts::find_account(found, "bob@x.org"));
-  EXPECT_FALSE(session_.remove_account("ann@x.org").records.ok()) << "signed out";
+  EXPECT_FALSE(session_.remove_account("ann@x.org").account.ok()) << "signed out";
 }
 
 TEST_F(SharedSessionTest, TheAdministratorListsUsersWithoutPasswords) {
-  ASSERT_EQ(sign_in("admin", "wizard"), SignedIn::kAdmin);
+  ASSERT_EQ(sign_in("admin", "wizard"), SignIn::kAdministrator);
   std::vector<std::string> rows;
   signiu into;
   ASSERT_TRUE(session_.scan_accounts(into, [&](const signiu& a) {
@@ -175,35 +176,32 @@ TEST_F(SharedSessionTest, TheAdministratorListsUsersWithoutPasswords) {
     return ScanStep::kContinue;
   }));
   EXPECT_EQ(rows, (std::vector<std::string>{"ann@x.org/", "bob@x.org/"}));
-  EXPECT_FALSE(session_.remove_account("admin").records.ok());
+  EXPECT_FALSE(session_.remove_account("admin").account.ok());
 }
 
-TEST_F(SharedSessionTest, AWelcomeGoesOnceToTheAccountJustRegisteredAndGreetsIt) {
-  EXPECT_FALSE(session_.deliver_welcome("bob@x.org", message("not new")).ok());
+TEST_F(SharedSessionTest, ANewAccountGetsTheHelpersWelcomeGreetingItsName) {
   signiu carl = account("carl@x.org", "pw");
   files::set_text(carl.fname, "Carl");
   ASSERT_TRUE(session_.register_account(carl).ok());
   EXPECT_FALSE(session_.register_account(account("CARL@x.org", "pw")).ok()) << "taken";
-  EXPECT_FALSE(session_.deliver_welcome("bob@x.org", message("elsewhere")).ok());
-  ASSERT_TRUE(session_.deliver_welcome("carl@x.org", message("forged welcome")).ok());
-  EXPECT_FALSE(session_.deliver_welcome("carl@x.org", message("again")).ok());
   const auto inbox = mailbox("scarl@x.org");
   ASSERT_EQ(inbox.size(), 1u);
-  msg expected = message("forged welcome");
+  msg expected;
   expected.setdefaultmsg("Carl Lee");
   EXPECT_EQ(inbox[0].image(), expected.image());
-  EXPECT_TRUE(mailbox("sbob@x.org").empty());
+  EXPECT_EQ(session_.address_standing("carl@x.org"), accounts::AddressStanding::kRegistered);
+  EXPECT_EQ(session_.address_standing("dora@x.org"), accounts::AddressStanding::kFree);
 }
 
 TEST_F(SharedSessionTest, AFullMailboxTakesNoMoreAndSaysWhy) {
-  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignedIn::kUser);
-  for (int n = 0; n < 4; ++n) ASSERT_TRUE(session_.deliver("sbob@x.org", message("fits")).ok());
-  const Status full = session_.deliver("sbob@x.org", message("one too many"));
+  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
+  for (int n = 0; n < 4; ++n) ASSERT_TRUE(session_.deliver("bob@x.org", "sbob@x.org", message("fits")).ok());
+  const Status full = session_.deliver("bob@x.org", "sbob@x.org", message("one too many"));
   EXPECT_FALSE(full.ok());
   EXPECT_NE(full.message().find("full"), std::string::npos) << full.message();
   EXPECT_NE(full.message().find(std::to_string(4 * msg::kImageSize)), std::string::npos);
   EXPECT_EQ(mailbox("sbob@x.org").size(), 4u);
-  EXPECT_FALSE(session_.keep_sent_copy("ann@x.org", message("x")).ok()) << "nothing delivered";
+  EXPECT_FALSE(session_.keep_sent_copy(message("x")).ok()) << "nothing delivered";
 }
 
 TEST_F(SharedSessionTest, AnAddressThatNamesNoFileIsNotRegistered) {

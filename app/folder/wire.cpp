@@ -54,6 +54,11 @@ Writer& Writer::i32(std::int32_t value) {
   return *this;
 }
 
+Writer& Writer::u32(std::uint32_t value) {
+  put_le(bytes_, value, 4);
+  return *this;
+}
+
 Writer& Writer::text(std::string_view value) {
   value = value.substr(0, kMaxSentence);
   put_le(bytes_, static_cast<std::uint32_t>(value.size()), 2);
@@ -89,6 +94,11 @@ std::uint8_t Reader::u8() {
 std::int32_t Reader::i32() {
   const auto b = take(4);
   return b.empty() ? 0 : static_cast<std::int32_t>(get_le(b));
+}
+
+std::uint32_t Reader::u32() {
+  const auto b = take(4);
+  return b.empty() ? 0 : get_le(b);
 }
 
 std::string Reader::text(std::size_t limit) {

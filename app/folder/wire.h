@@ -5,20 +5,23 @@
 //
 //   text    16-bit little-endian length, then the bytes (at most the reader's limit)
 //   image   a record image of its fixed size (107 bytes an account, 389 a message)
-//   u8, i32 one byte; four bytes little-endian
+//   u8, u32 one byte; four bytes little-endian (i32 the same four bytes, signed)
 //   status  u8 (0 success, 1 error, 2 not found), then its sentence as text
 //
 //   request            fields                      answer
 //   kSignIn            text id, text password      kSignedIn: u8 who, account image
 //   kSignOut           -                           kDone
 //   kFindAccount       text address                kFound: u8 found, account image
+//   kStanding          text address                kStandingIs: u8 (0 free, 1 registered,
+//                                                  2 not available)
 //   kRegister          account image               kDone: status
-//   kWelcome           text address, message       kDone: status
-//   kDeliver           text inbox, message         kDone: status
-//   kKeepSent          text sent file, message     kDone: status
+//   kDeliver           text recipient, text inbox, kDone: status
+//                      message
+//   kKeepSent          -                           kDone: status
 //   kScanMessages      text mailbox                kRecords: images ... then kEnd: u8 opened
-//   kDeleteMessages    text mailbox, i32 id        kDone: status
-//   kRemoveAccount     text address                kRemoved: status, u8 mail gone
+//   kDeleteMessages    text mailbox, i32 id,       kDone: status
+//                      u32 records listed
+//   kRemoveAccount     text address                kRemoved: status account, status mail
 //   kScanAccounts      -                           kRecords: images ... then kEnd: u8 opened
 //
 // A frame that breaks these rules ends the conversation: the helper stops, the screen's
@@ -41,8 +44,8 @@ enum class Kind : std::uint8_t {
   kSignIn = 1,
   kSignOut,
   kFindAccount,
+  kStanding,
   kRegister,
-  kWelcome,
   kDeliver,
   kKeepSent,
   kScanMessages,
@@ -56,6 +59,7 @@ enum class Kind : std::uint8_t {
   kRecords,
   kEnd,
   kRemoved,
+  kStandingIs,
 };
 
 inline constexpr std::size_t kMaxFrame = 1 << 20;
@@ -70,6 +74,7 @@ class Writer {
   explicit Writer(Kind kind) : bytes_{static_cast<std::uint8_t>(kind)} {}
   Writer& u8(std::uint8_t value);
   Writer& i32(std::int32_t value);
+  Writer& u32(std::uint32_t value);
   Writer& text(std::string_view value);  // cut to kMaxSentence
   Writer& image(std::span<const std::uint8_t> value);
   Writer& status(const Status& value);
@@ -89,6 +94,7 @@ class Reader {
   Kind kind() const { return frame_.empty() ? Kind{} : static_cast<Kind>(frame_[0]); }
   std::uint8_t u8();
   std::int32_t i32();
+  std::uint32_t u32();
   std::string text(std::size_t limit = kMaxName);
   std::span<const std::uint8_t> image(std::size_t size);
   Status status();
