@@ -50,7 +50,8 @@ class MailFolder {
   // Adds the message just delivered to the sender's sent file (mail::sent_copy).
   virtual Status keep_sent_copy(const mail::msg& m) = 0;
   // Hands the owner's mailbox to `visit` record by record (mail::scan_messages); false when
-  // it cannot be opened.
+  // it cannot be opened. `visit` makes no request of the folder itself: through the helper
+  // the records are still arriving.
   virtual bool scan_messages(std::string_view mailbox,
                              const std::function<ScanStep(const mail::msg&)>& visit) = 0;
   // The owner's mailbox rewritten without the records of the id among the first `listed`
