@@ -84,7 +84,7 @@ TEST_F(SharedSessionTest, EverySignInPausesAndOnlyTheRightPasswordsSignIn) {
     const char* pass;
     SignIn expected;
   } cases[] = {
-      {"ann@x.org", "pw", SignIn::kUser},       {"ANN@X.ORG", "PW", SignIn::kUser},
+      {"ann@x.org", "pw", SignIn::kUser},        {"ANN@X.ORG", "PW", SignIn::kUser},
       {"ann@x.org", "secret", SignIn::kRefused}, {"admin", "wizard", SignIn::kAdministrator},
       {"admin", "WIZARD", SignIn::kRefused},     {"admin", "morel", SignIn::kRefused},
       {"nobody@x.org", "pw", SignIn::kRefused},
@@ -113,7 +113,8 @@ TEST_F(SharedSessionTest, ALookedUpRecipientIsItsAddressAlone) {
 }
 
 TEST_F(SharedSessionTest, MailGoesOutUnderTheOwnersNameAndTheHelpersDate) {
-  EXPECT_FALSE(session_.deliver("bob@x.org", "sbob@x.org", message("early")).ok()) << "nobody signed in";
+  EXPECT_FALSE(session_.deliver("bob@x.org", "sbob@x.org", message("early")).ok())
+      << "nobody signed in";
   ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
   EXPECT_FALSE(session_.keep_sent_copy(message("nothing delivered")).ok());
   ASSERT_TRUE(session_.deliver("bob@x.org", "sbob@x.org", message("hi")).ok());
@@ -195,7 +196,8 @@ TEST_F(SharedSessionTest, ANewAccountGetsTheHelpersWelcomeGreetingItsName) {
 
 TEST_F(SharedSessionTest, AFullMailboxTakesNoMoreAndSaysWhy) {
   ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
-  for (int n = 0; n < 4; ++n) ASSERT_TRUE(session_.deliver("bob@x.org", "sbob@x.org", message("fits")).ok());
+  for (int n = 0; n < 4; ++n)
+    ASSERT_TRUE(session_.deliver("bob@x.org", "sbob@x.org", message("fits")).ok());
   const Status full = session_.deliver("bob@x.org", "sbob@x.org", message("one too many"));
   EXPECT_FALSE(full.ok());
   EXPECT_NE(full.message().find("full"), std::string::npos) << full.message();
