@@ -169,4 +169,56 @@ TEST_F(WindowSession, LooksAsHeadlessKeyForKeyAndClosingTheWindowEndsIt) {
   EXPECT_NE(trace.find("{\"op\":\"exit\",\"status\":1}"), std::string::npos);
 }
 
+// Keys that type no character are key presses all the same: F1 ends the splash; arrows typed
+// into a name, an address and a password change nothing of them. Ctrl+C then ends the program
+// as it would in a terminal.
+TEST_F(WindowSession, KeysWithoutACharacterArePressesThatTypeNothingAndCtrlCEndsTheProgram) {
+  ProgramFolder folder;
+  const pid_t pid = start_window(folder.path());
+  const auto found = xdotool("search --sync --name 'ZJ Mail Server'");
+  ASSERT_TRUE(found) << "no window appeared";
+  const std::string window = std::to_string(std::stoul(*found));
+  const fs::path snaps = folder.path() / "snaps";
+  const auto reach_wait = [&](int n) {
+    for (int i = 0; i < 400 && files_in(snaps) < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return files_in(snaps) >= n;
+  };
+  const char* keys[] = {
+      "F1", "2",      "Return",                                       // splash, start menu
+      "A",  "Up",     "n",      "n",      "Return",                   // first name
+      "L",  "e",      "e",      "Return", "R",      "o",   "m",       // last name, city
+      "e",  "Return", "a",      "Left",   "n",      "n",   "at",      // address
+      "x",  "period", "o",      "r",      "g",      "End", "Return",  //
+      "p",  "Down",   "w",      "Return",                             // password
+  };
+  int waits = 1;
+  ASSERT_TRUE(reach_wait(waits)) << "the splash never waited";
+  for (const char* key : keys) {
+    ASSERT_TRUE(xdotool("key --window " + window + " " + key));
+    ASSERT_TRUE(reach_wait(++waits)) << "stuck after " << key << ", key " << waits - 1;
+  }
+  // The window may be gone before xdotool sends the release of the keys, which it reports.
+  xdotool("key --window " + window + " ctrl+c");
+  int status = -1;
+  for (int i = 0; i < 400 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    FAIL() << "Ctrl+C did not end the program";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+
+  const Account a = account_at(folder.read_file("zjmail.txt"), 0);
+  EXPECT_EQ(a.fname, "Ann");
+  EXPECT_EQ(a.email, "ann@x.org");
+  EXPECT_EQ(a.pass, "pw");
+  const std::string trace = folder.read_file("trace");
+  EXPECT_EQ(trace.find("{\"op\":\"key\",\"code\":0,\"reader\":\"getch\"}"),
+            trace.find("{\"op\":\"key\""))
+      << "the splash did not take F1 as the key 0";
+  EXPECT_NE(trace.find("{\"op\":\"exit\",\"status\":130}"), std::string::npos);
+}
+
 }  // namespace
