@@ -28,7 +28,7 @@ CMAKE_FLAGS ?= -DZJ_WERROR=ON
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build program asan-build run install package check test fuzz bench clean
+.PHONY: all deps build program asan-build run install package check test fuzz bench golden clean
 
 all: build
 
@@ -86,6 +86,11 @@ test: check
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
+
+# Writes the golden images of tests/golden/ afresh from the screens as the program now draws them.
+golden: build
+	@ZJMAIL_REGENERATE_GOLDEN=1 ctest --test-dir $(BUILD) --output-on-failure \
+	  -R '^GoldenScreens\.(EveryScreen|TheUserList)'
 
 bench: build
 	@$(BUILD)/zjmail_bench

@@ -5,6 +5,8 @@
 # probes, never by the program.
 add_library(zjtesting STATIC
   testing/faulty_disk.cpp
+  testing/golden_images.cpp
+  testing/pinned_run.cpp
   testing/scratch_dir.cpp
   testing/program_run.cpp
   testing/screen_expectations.cpp)
@@ -23,14 +25,15 @@ target_compile_definitions(terminal_expect PRIVATE ZJMAIL_BINARY="$<TARGET_FILE:
 enable_testing()
 include(GoogleTest)
 file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
-  app/*_test.cpp accounts/*_test.cpp mail/*_test.cpp export/*_test.cpp check/*_test.cpp
-  screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp files/*_test.cpp
-  tests/*_test.cpp)
+  app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp export/*_test.cpp
+  check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
+  files/*_test.cpp tests/*_test.cpp)
 add_executable(zjmail_tests ${ZJ_TEST_SOURCES})
 target_link_libraries(zjmail_tests PRIVATE zjtesting zjwindow zjterminal X11::X11 GTest::gtest_main)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
-  ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(zjmail_tests zjmail)
 # Compiled once for all the test sources: most of their compile time went to these two.
 target_precompile_headers(zjmail_tests PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
@@ -55,6 +58,22 @@ foreach(stretch RANGE ${last_stretch})
 endforeach()
 add_test(NAME Crash.EveryKindOfStep COMMAND zjmail_tests --gtest_filter=CrashSteps.*)
 set_tests_properties(Crash.EveryKindOfStep PROPERTIES FIXTURES_REQUIRED crash_points)
+
+# The shared folder's test (as root) makes users of its own run a copy of a build of the program
+# whose shared folder and administrator's file are in a scratch folder of the build tree. It
+# changes users and groups, so ctest runs it alone, and never under the sanitizers.
+if(NOT ZJ_SANITIZE)
+  set(ZJ_SHARED_TEST_DIR ${CMAKE_BINARY_DIR}/shared-folder-test)
+  zj_program(zjmail_scratch_shared ${ZJ_SHARED_TEST_DIR}/folder ${ZJ_SHARED_TEST_DIR}/admin-password)
+  add_executable(zjmail_shared_tests tests/shared_folder/shared_folder_test.cpp)
+  target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
+  target_compile_definitions(zjmail_shared_tests PRIVATE
+    ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
+    ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
+  add_dependencies(zjmail_shared_tests zjmail_scratch_shared)
+  gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
 
 # Tests that drive the real window under a virtual X server.
 file(GLOB ZJ_SCRIPT_TESTS CONFIGURE_DEPENDS tests/*.sh)

@@ -1,5 +1,5 @@
 #pragma once
-// Framebuffers as indexed PNG files: the snapshots, read back by the tests that compare them.
+// Framebuffers as indexed PNG files: snapshots and the golden images of the tests.
 
 #include <optional>
 #include <string>

@@ -53,4 +53,18 @@ TEST(HostileAccounts, AnAddressNamingAProgramFileOrNoFileGetsNoMailboxOfThatName
   }
 }
 
+// Registration no longer lets X and "s" followed by X both in, but a file written elsewhere may
+// hold such a pair: each still signs in with its own password.
+TEST(HostileAccounts, AnAccountFileWithACollidingPairStillSignsInBoth) {
+  ProgramFolder folder;
+  folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "one") +
+                                      account_image("Sam", "Ray", "sann@x.org", "two"));
+  const ProgramRun run = folder.run(splash_key() + sign_in("ann@x.org", "one") + log_out() +
+                                    sign_in("SANN@x.org", "two") + log_out() + exit_choice());
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_TRUE(run.drew("Ann Lee"));
+  EXPECT_TRUE(run.drew("Sam Ray"));
+  EXPECT_FALSE(run.drew("Invalid User Id And Password."));
+}
+
 }  // namespace

@@ -156,4 +156,55 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
   }
 }
 
+// Two programs step by step: the first waits on a screen, keys held back, while the second
+// does its work; then the first goes on.
+TEST_F(SecondInstance, MailToAnAccountRemovedWhileItWasTypedIsRefused) {
+  ASSERT_EQ(folder
+                .run(splash_key() + register_user("Ann", "ann@x.org") +
+                     register_user("Bob", "bob@x.org") + exit_choice())
+                .status,
+            1);
+  StartedRun writer = folder.start_piped("-writer");
+  writer.feed(splash_key() + sign_in("ann@x.org") + "1\nbob@x.org\nHi\n");
+  ASSERT_TRUE(writer.wait_until_shown("Message ::"));  // Bob was found as the recipient
+  const ProgramRun remover =
+      folder.run(splash_key() + sign_in("bob@x.org") + remove_account() + exit_choice());
+  ASSERT_EQ(count_of(remover.drawn_texts(), kRemovedReport), 1) << remover.error_output;
+  writer.feed(std::string("body#\nk") + log_out() + exit_choice());
+  const ProgramRun sent = writer.wait();
+  ASSERT_EQ(sent.status, 1) << sent.error_output;
+  EXPECT_EQ(count_of(sent.drawn_texts(), "Message Could Not Be Sent."), 1);
+  EXPECT_EQ(count_of(sent.drawn_texts(), kSentReport), 0);
+  EXPECT_NE(sent.console_text().find("bob@x.org is no longer registered"), std::string::npos);
+  EXPECT_FALSE(folder.exists("sbob@x.org"));
+  EXPECT_FALSE(folder.exists("ann@x.org"));  // no sent copy of mail that went nowhere
+  // Registered again, the address starts afresh.
+  ASSERT_EQ(folder.run(splash_key() + register_user("Bob", "bob@x.org") + exit_choice()).status, 1);
+  const Counts inbox = subject_counts(whole_file("sbob@x.org", 389));
+  EXPECT_EQ(inbox, (Counts{{"WELCOME", 1}}));
+}
+
+TEST_F(SecondInstance, ADeleteKeepsAMessageWithTheSameIdThatArrivedAfterTheListing) {
+  ASSERT_EQ(folder
+                .run(splash_key() + register_user("Ann", "ann@x.org") +
+                     register_user("Bob", "bob@x.org") + sign_in("ann@x.org") +
+                     send_mail("bob@x.org", "Seen") + log_out() + exit_choice())
+                .status,
+            1);
+  StartedRun deleter = folder.start_piped("-deleter");
+  deleter.feed(splash_key() + sign_in("bob@x.org") + "2\n");
+  ASSERT_TRUE(deleter.wait_until_shown("Select Your Choice[0 to 2]:: "));
+  // A new run numbers from 16 again: the message that arrives now has the listed one's id.
+  const ProgramRun late = folder.run(splash_key() + sign_in("ann@x.org") +
+                                     send_mail("bob@x.org", "Unseen") + log_out() + exit_choice());
+  ASSERT_EQ(count_of(late.drawn_texts(), kSentReport), 1) << late.error_output;
+  deleter.feed("2\n16\nk" + log_out() + exit_choice());
+  const ProgramRun deleted = deleter.wait();
+  ASSERT_EQ(deleted.status, 1) << deleted.error_output;
+  EXPECT_EQ(count_of(deleted.console_text(), kDeletedReport), 1);
+  const std::string inbox = whole_file("sbob@x.org", 389);
+  EXPECT_EQ(subject_counts(inbox), (Counts{{"WELCOME", 1}, {"Unseen", 1}}));
+  EXPECT_EQ(message_at(inbox, 1).id, 16);
+}
+
 }  // namespace
