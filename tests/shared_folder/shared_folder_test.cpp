@@ -455,18 +455,23 @@ TEST_F(SharedFolder, RepairLeavesTheFolderUsableByTheProgram) {
       kSplash + sign_in("bob@x.org") + kInboxAndLeave + kLogOut + kExit;
   EXPECT_TRUE(run_as(bob(), inbox_and_out).drew("Invalid User Id And Password."));
 
+  // The files named are the group's, 0660, in the group's folder of orphans made by `maker`.
+  const auto expect_the_groups = [&](std::vector<const char*> names, uid_t maker) {
+    for (const char* name : names) {
+      const Seen file = seen(kFolder / name);
+      EXPECT_EQ(file.mode, 0660u) << name;
+      EXPECT_EQ(file.group, group_) << name;
+    }
+    const Seen orphans = seen(kFolder / "zjmail orphans");
+    EXPECT_EQ(orphans.owner, maker);
+    EXPECT_EQ(orphans.group, group_);
+    EXPECT_EQ(orphans.mode, 02770u);
+  };
   std::string out;
   const auto repaired = tool_as(ann(), {"check", "--repair", "--password-stdin"},
                                 std::string(kAdminPassword) + "\n", &out);
   EXPECT_EQ(repaired.status, 0) << out << repaired.error_output;
-  for (const char* name : {"zjmail.txt", "zjmail orphans/sgone@x.org"}) {
-    const Seen file = seen(kFolder / name);
-    EXPECT_EQ(file.mode, 0660u) << name;
-    EXPECT_EQ(file.group, group_) << name;
-  }
-  const Seen orphans = seen(kFolder / "zjmail orphans");
-  EXPECT_EQ(orphans.mode, 02770u);
-  EXPECT_EQ(orphans.group, group_);
+  expect_the_groups({"zjmail.txt", "zjmail orphans/sgone@x.org"}, ann().uid);
   const auto listed = run_as(bob(), inbox_and_out);
   EXPECT_NE(listed.console_text().find("Ann-to-Bob"), std::string::npos) << listed.error_output;
 
@@ -481,15 +486,7 @@ TEST_F(SharedFolder, RepairLeavesTheFolderUsableByTheProgram) {
   set_owner(kFolder / "sgone@x.org", bob().uid, bob().gid, 0600);
   const auto by_root = tool_as(root(), {"check", "--repair"}, "", &out);
   EXPECT_EQ(by_root.status, 0) << out << by_root.error_output;
-  for (const char* name : {"sbob@x.org", "zjmail orphans/sgone@x.org"}) {
-    const Seen file = seen(kFolder / name);
-    EXPECT_EQ(file.mode, 0660u) << name;
-    EXPECT_EQ(file.group, group_) << name;
-  }
-  const Seen made = seen(kFolder / "zjmail orphans");
-  EXPECT_EQ(made.owner, 0u);
-  EXPECT_EQ(made.group, group_);
-  EXPECT_EQ(made.mode, 02770u);
+  expect_the_groups({"sbob@x.org", "zjmail orphans/sgone@x.org"}, 0);
   const auto bob_lists = run_as(bob(), inbox_and_out);
   EXPECT_NE(bob_lists.console_text().find("Ann-to-Bob"), std::string::npos)
       << bob_lists.error_output;
