@@ -1,6 +1,7 @@
 #include "accounts/login.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "accounts/account_file.h"
@@ -38,7 +39,8 @@ void login(const char* e, const char* p) {
     g.s.mainpage();
     return;
   }
-  const bool matched = find_signin(g.s, e, p);
+  bool matched = false;
+  const files::Status looked = find_signin(g.s, e, p, &matched);
   if (matched) {
     files::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
     files::set_text(g.ufname, g.s.reteid());
@@ -50,7 +52,13 @@ void login(const char* e, const char* p) {
     g.s.mainpage();
     return;
   }
-  outtextxy(218, 240, "Invalid User Id And Password.");
+  if (looked.ok()) {
+    outtextxy(218, 240, "Invalid User Id And Password.");
+  } else {
+    // Nobody can be told apart in a file that cannot be read: no verdict on the password.
+    outtextxy(218, 240, "Account File Cannot Be Used.");
+    cout << "\n\n" << looked.message();
+  }
   outtextxy(218, 260, "Please Try Again.");
   getch();
   closegraph();

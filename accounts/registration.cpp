@@ -83,7 +83,28 @@ void signiu::create_newuser() {
   closegraph();
 }
 
+namespace {
+
+// An account file that exists but cannot be read would let any address through the check for
+// a taken one; registration is not begun.
+bool account_file_usable() {
+  const files::Status usable = check_account_file();
+  if (usable.ok()) return true;
+  clrscr();
+  closegraph();
+  initgraph();
+  title_box("New User Registration", 2, 100);
+  cout << "\n\n\n\n\n\n\t\t\tThe Account File Cannot Be Used.\n\t\t\t" << usable.message()
+       << "\n\t\t\tPlease Any Key to continue.....";
+  getch();
+  closegraph();
+  return false;
+}
+
+}  // namespace
+
 void write_newuser() {
+  if (!account_file_usable()) return;
   app::g.s = signiu{};
   app::g.s.create_newuser();
   const files::Status saved = register_account(app::g.s);

@@ -60,6 +60,8 @@ class FaultyWriteFile : public WriteFile {
     return fault ? fault_status(*fault) : closed;
   }
 
+  bool created() const override { return base_->created(); }
+
  private:
   FaultyDisk& disk_;
   std::unique_ptr<WriteFile> base_;

@@ -1,0 +1,41 @@
+#pragma once
+// What the code that calls POSIX shares (the file layer, and the screen layer for font files):
+// a call retried while a signal only interrupts it, the Status of a failed call, and opening a
+// file that must be a regular file and nothing else.
+
+#include <cerrno>
+#include <string>
+
+#include "base/interrupt.h"
+#include "base/status.h"
+
+namespace base {
+
+// not_found for ENOENT; otherwise an error whose message is the reason, in plain words where
+// the cause is one of the refusals of open_regular ("it is a link"), else the system's text.
+Status from_errno(int error);
+
+// Retried after a signal that only interrupted the call (handlers are installed without
+// SA_RESTART); after a termination signal the call fails with EINTR, so the program goes on to
+// end instead of waiting on.
+template <typename Call>
+auto retry(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR || termination_requested()) return result;
+  }
+}
+
+enum class Links {
+  kOne,  // a file that has a second name (a hard link) is refused: writing it changes the other
+  kAny,  // font files, which are only read
+};
+
+// Opens `path` with `flags` (and `mode` when it creates), refusing what is not a regular file
+// without ever waiting on it: a symbolic link is not followed ("it is a link"), a FIFO or a
+// device is opened without blocking and then refused ("it is not a regular file"), as is a
+// folder ("it is a folder"). On success *fd is a blocking descriptor closed on exec; when the
+// open itself fails, errno is left as it set it.
+Status open_regular(const std::string& path, int flags, int mode, Links links, int* fd);
+
+}  // namespace base
