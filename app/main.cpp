@@ -1,5 +1,6 @@
 // zjmail: start-up of the process, the choice of backend, and the exit status.
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -67,8 +68,12 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
     options.trace = &trace;
   }
   if (cl.snapshot_dir) {
+    // The pictures show mail: a folder made for them is its owner's alone, and so is each
+    // picture (screen/png_image.cpp), also in a folder that was there before.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(*cl.snapshot_dir, ec);
+    if (fs::create_directories(*cl.snapshot_dir, ec) && !ec)
+      fs::permissions(*cl.snapshot_dir, fs::perms::owner_all, ec);
     if (ec)
       throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
     options.snapshot_dir = *cl.snapshot_dir;
@@ -89,6 +94,9 @@ int run(const app::CommandLine& cl) {
   screen::Trace trace;
   const auto options = device_options(cl, trace);
   screen::install_interrupt_handlers();
+  // Beyond a file-size limit a write then fails as on a full disk, with the screen's failure
+  // text and the file kept whole, instead of killing the program halfway through a record.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto backend = make_backend(cl);
   screen::Device device(*backend, options);
   screen::install(&device);

@@ -58,4 +58,18 @@ Status open_regular(const std::string& path, int flags, int mode, Links links, i
   return Status::success();
 }
 
+Status open_private_output(const std::string& path, int* fd) {
+  constexpr int kOwnerOnly = S_IRUSR | S_IWUSR;
+  int opened = -1;
+  Status status = open_regular(path, O_WRONLY | O_CREAT, kOwnerOnly, Links::kOne, &opened);
+  if (!status.ok()) return status;
+  if (::fchmod(opened, kOwnerOnly) != 0 || retry([&] { return ::ftruncate(opened, 0); }) != 0) {
+    const int error = errno;
+    ::close(opened);
+    return from_errno(error);
+  }
+  *fd = opened;
+  return Status::success();
+}
+
 }  // namespace base

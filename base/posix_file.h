@@ -38,4 +38,10 @@ enum class Links {
 // open itself fails, errno is left as it set it.
 Status open_regular(const std::string& path, int flags, int mode, Links links, int* fd);
 
+// A debugging output the user named (a trace, a snapshot): a regular file of one name, created
+// or emptied, and readable and writable by its owner alone even when it existed before. It is
+// emptied only once it is known to be such a file, so no other file is ever cut short; a file
+// of another owner, which cannot be made private, is refused.
+Status open_private_output(const std::string& path, int* fd);
+
 }  // namespace base

@@ -1,6 +1,7 @@
 #include "screen/png_image.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/posix_file.h"
 #include "screen/palette.h"
 
 namespace screen {
@@ -20,9 +22,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
+// A snapshot shows mail, so it is its owner's alone, whatever stood under the name before.
 base::Status write_png(const std::string& path, const Framebuffer& picture) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+  int fd = -1;
+  const base::Status opened = base::open_private_output(path, &fd);
+  if (!opened.ok()) return base::Status::error("cannot write " + path + ": " + opened.message());
+  File file(::fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
