@@ -38,6 +38,7 @@ SettingsResult settings_from_environment() {
     result.error = admin_password_problem(s.admin_password);
   }
   if (const char* v = env("ZJMAIL_DRIVER_DIR")) s.driver_dir = v;
+  if (const char* v = env("ZJMAIL_DATA_DIR")) s.data_dir = v;
   if (const char* v = env("ZJMAIL_DELAY_SCALE")) {
     char* end = nullptr;
     const double scale = std::strtod(v, &end);

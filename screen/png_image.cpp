@@ -20,18 +20,32 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace
-
-// A snapshot shows mail, so it is its owner's alone, whatever stood under the name before.
-base::Status write_png(const std::string& path, const Framebuffer& picture) {
+// A private file is its owner's alone, whatever stood under the name before.
+File open_output(const std::string& path, bool owner_only, base::Status* status) {
+  if (!owner_only) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) *status = base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+    return file;
+  }
   int fd = -1;
   const base::Status opened = base::open_private_output(path, &fd);
-  if (!opened.ok()) return base::Status::error("cannot write " + path + ": " + opened.message());
+  if (!opened.ok()) {
+    *status = base::Status::error("cannot write " + path + ": " + opened.message());
+    return nullptr;
+  }
   File file(::fdopen(fd, "wb"));
   if (!file) {
+    *status = base::Status::error("cannot write " + path + ": " + std::strerror(errno));
     ::close(fd);
-    return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
   }
+  return file;
+}
+
+base::Status write_indexed_png(const std::string& path, int width, int height,
+                               const std::uint8_t* pixels, bool owner_only) {
+  base::Status opened = base::Status::success();
+  File file = open_output(path, owner_only, &opened);
+  if (!file) return opened;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -39,19 +53,29 @@ base::Status write_png(const std::string& path, const Framebuffer& picture) {
     return base::Status::error("cannot encode " + path);
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, Framebuffer::kWidth, Framebuffer::kHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
   png_set_PLTE(png, info, colours, 16);
   png_write_info(png, info);
-  for (int y = 0; y < Framebuffer::kHeight; ++y)
-    png_write_row(png, picture.data() + y * Framebuffer::kWidth);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + y * width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0)
     return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
   return base::Status::success();
+}
+
+}  // namespace
+
+// A snapshot shows mail; an icon is for everyone to see.
+base::Status write_png(const std::string& path, const Framebuffer& picture) {
+  return write_indexed_png(path, Framebuffer::kWidth, Framebuffer::kHeight, picture.data(), true);
+}
+
+base::Status write_png(const std::string& path, const Icon& icon) {
+  return write_indexed_png(path, icon.size, icon.size, icon.pixels.data(), false);
 }
 
 std::optional<Framebuffer> read_png(const std::string& path) {

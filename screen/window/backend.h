@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "screen/backend.h"
+#include "screen/icon.h"
 
 namespace screen {
 
 struct WindowOptions {
   double delay_scale = 1.0;  // ZJMAIL_DELAY_SCALE: real delays are ms * delay_scale
+  Icon icon;                 // the window's icon; none when empty
 };
 
 // Opens the window, sized to the largest whole multiple of 640x480 that fits the desktop.
