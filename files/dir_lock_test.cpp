@@ -155,12 +155,12 @@ TEST_F(DirLockTest, AWaitForTheLockEndsAtATerminationSignal) {
   LockHolder holder;
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    base::g_termination_signal = SIGTERM;
+    base::set_termination_signal(SIGTERM);
   });
   std::unique_ptr<DirLock> lock;
   const Status waited = lock_posix_dir(&lock, std::chrono::minutes(10));
   signaller.join();
-  base::g_termination_signal = 0;
+  base::set_termination_signal(0);
   EXPECT_EQ(waited.message(), "the program is ending");
 }
 

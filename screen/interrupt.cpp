@@ -8,7 +8,7 @@
 namespace screen {
 namespace {
 
-extern "C" void on_signal(int sig) { base::g_termination_signal = sig; }
+extern "C" void on_signal(int sig) { base::set_termination_signal(sig); }
 
 }  // namespace
 
@@ -20,6 +20,6 @@ void install_interrupt_handlers() {
 }
 
 bool interrupted() { return base::termination_requested(); }
-int interrupt_status() { return 128 + base::g_termination_signal; }
+int interrupt_status() { return 128 + base::termination_signal(); }
 
 }  // namespace screen
