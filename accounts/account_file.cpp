@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "files/dir_lock.h"
 #include "files/names.h"
 
 namespace accounts {
@@ -69,19 +68,6 @@ files::Status append_account(const signiu& record) {
   return files::append_record(files::kAccountFile, record.image());
 }
 
-files::Status register_account(const signiu& record) {
-  return files::with_dir_lock([&] {
-    signiu existing;
-    bool taken = false;
-    const files::Status looked = find_account(existing, record.email, &taken);
-    if (!looked.ok()) return looked;
-    if (taken)
-      return files::Status::error(std::string("the address ") + record.email +
-                                  " was registered meanwhile");
-    return append_account(record);
-  });
-}
-
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit) {
   return files::read_records(files::kAccountFile, signiu::kImageSize, [&](auto image) {
     into = decode(image);
@@ -108,6 +94,22 @@ bool find_account(signiu& into, std::string_view address) {
 files::Status find_signin(signiu& into, std::string_view address, std::string_view password,
                           bool* found) {
   return find_first(into, signin_is(address, password), found);
+}
+
+bool shares_mailbox_name(std::string_view address) {
+  const std::string with_s = "s" + std::string(address);
+  const bool has_s = !address.empty() && (address[0] == 's' || address[0] == 'S');
+  signiu unused;
+  bool found = false;
+  return find_first(
+             unused,
+             [&](auto image) {
+               return holds_address(image, with_s) ||
+                      (has_s && holds_address(image, address.substr(1)));
+             },
+             &found)
+             .ok() &&
+         found;
 }
 
 bool find_signin(signiu& into, std::string_view address, std::string_view password) {

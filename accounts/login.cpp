@@ -7,6 +7,7 @@
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "app/settings.h"
 #include "files/fixed_text.h"
 #include "screen/graphics.h"
@@ -32,15 +33,23 @@ void wait_box() {
 
 }  // namespace
 
+SignIn check_sign_in(const char* e, const char* p, signiu& into) {
+  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p)
+    return SignIn::kAdministrator;
+  bool found = false;
+  if (!find_signin(into, e, p, &found).ok()) return SignIn::kUnusable;
+  return found ? SignIn::kUser : SignIn::kRefused;
+}
+
 void login(const char* e, const char* p) {
-  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p) {
+  const SignIn who = app::folder().sign_in(e, p, g.s);
+  if (who == SignIn::kAdministrator) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");
     g.s.mainpage();
     return;
   }
-  bool matched = false;
-  const files::Status looked = find_signin(g.s, e, p, &matched);
+  const bool matched = who == SignIn::kUser;
   if (matched) {
     files::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
     files::set_text(g.ufname, g.s.reteid());
@@ -52,13 +61,10 @@ void login(const char* e, const char* p) {
     g.s.mainpage();
     return;
   }
-  if (looked.ok()) {
-    outtextxy(218, 240, "Invalid User Id And Password.");
-  } else {
-    // Nobody can be told apart in a file that cannot be read: no verdict on the password.
-    outtextxy(218, 240, "Account File Cannot Be Used.");
-    cout << "\n\n" << looked.message();
-  }
+  // Nobody can be told apart in a file that cannot be read: no verdict on the password.
+  outtextxy(
+      218, 240,
+      who == SignIn::kUnusable ? "Account File Cannot Be Used." : "Invalid User Id And Password.");
   outtextxy(218, 260, "Please Try Again.");
   getch();
   closegraph();

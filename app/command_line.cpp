@@ -38,6 +38,10 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_flag("--per-user", cl.per_user,
                "keep them in the user's own folder, $XDG_DATA_HOME/zjmail (default "
                "~/.local/share/zjmail), made owner-only when missing");
+  cli.add_flag("--shared", cl.shared,
+               "use the shared folder of every user of the computer (the program must be "
+               "installed set-group-id)");
+  add_tool_commands(cli, cl.tool);
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_DATA_DIR (as "
@@ -57,6 +61,12 @@ ParseResult parse_command_line(int argc, char** argv) {
     std::fprintf(stderr, "zjmail: give --data-dir or --per-user, not both\n");
     return {std::nullopt, 2};
   }
+  if (cl.shared && (cl.per_user || cl.data_dir || cl.tool.kind != ToolCommand::Kind::kNone)) {
+    std::fprintf(stderr,
+                 "zjmail: --shared runs the screens on the shared folder: give it without "
+                 "--data-dir, --per-user, export or check\n");
+    return {std::nullopt, 2};
+  }
   if (cl.keys_file) {
     if (cl.backend != BackendKind::kAuto && cl.backend != BackendKind::kHeadless) {
       std::fprintf(stderr, "zjmail: --keys goes with the headless backend only\n");
@@ -74,6 +84,8 @@ void resolve_user_paths(CommandLine& cl) {
   if (cl.keys_file != "-") resolve(cl.keys_file);
   resolve(cl.trace_file);
   resolve(cl.snapshot_dir);
+  std::string& out = cl.tool.export_request.out;
+  if (out != "-" && !out.empty()) out = std::filesystem::absolute(out).string();
 }
 
 }  // namespace app

@@ -4,34 +4,67 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 namespace base {
 namespace {
 
 // Why an open file is not one the program may use, or nothing when it is.
 const char* refusal(const struct stat& st, Links links) {
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  if (links == Links::kOne && st.st_nlink > 1) return "it is a hard link";
+  if (S_ISDIR(st.st_mode)) return "the name is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "the name is not a plain file";
+  if (links == Links::kOne && st.st_nlink > 1) return "the file has other names";
   return nullptr;
 }
 
 }  // namespace
 
-Status from_errno(int error) {
+std::string plain_reason(int error) {
   switch (error) {
     case ENOENT:
-      return Status::not_found(std::strerror(error));
-    case ELOOP:  // with O_NOFOLLOW: the name is a symbolic link
-      return Status::error("it is a link");
+      return "the file does not exist";
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EFBIG:
+      return "the file has grown too large";
+    case EACCES:
+    case EPERM:
+      return "permission is denied";
+    case EROFS:
+      return "the disk can only be read";
+    case EIO:
+      return "the disk could not be read or written";
+    case ELOOP:
+      return "the name is a link, not a file";
     case EISDIR:
-      return Status::error("it is a folder");
-    case ENXIO:  // a FIFO without a reader, a device without its hardware, a socket
-      return Status::error("it is not a regular file");
+      return "the name is a folder, not a file";
+    case ENXIO:
+    case ENODEV:
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+      return "the file is in use or is not a plain file";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    case EMFILE:
+    case ENFILE:
+      return "too many files are open";
+    case ENOMEM:
+      return "the computer is short of memory";
+    case EMLINK:
+      return "the file has other names";
+    case ENOLCK:
+      return "the folder cannot be locked";
+    case ETIMEDOUT:
+    case ESTALE:
+      return "the folder is not reachable";
     default:
-      return Status::error(std::strerror(error));
+      return "the file cannot be used";
   }
+}
+
+Status from_errno(int error) {
+  std::string reason = plain_reason(error);
+  return error == ENOENT ? Status::not_found(reason) : Status::error(reason);
 }
 
 Status open_regular(const std::string& path, int flags, int mode, Links links, int* fd) {
@@ -46,11 +79,15 @@ Status open_regular(const std::string& path, int flags, int mode, Links links, i
     return failed;
   }
   struct stat st {};
-  const char* refused = ::fstat(opened, &st) != 0 ? std::strerror(errno) : refusal(st, links);
+  std::string refused;
+  if (::fstat(opened, &st) != 0)
+    refused = plain_reason(errno);
+  else if (const char* why = refusal(st, links))
+    refused = why;
   // A regular file never blocks, but later reads and writes expect the usual flags.
-  if (refused == nullptr && ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0)
-    refused = std::strerror(errno);
-  if (refused != nullptr) {
+  if (refused.empty() && ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0)
+    refused = plain_reason(errno);
+  if (!refused.empty()) {
     ::close(opened);
     return Status::error(refused);
   }

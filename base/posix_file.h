@@ -11,8 +11,11 @@
 
 namespace base {
 
-// not_found for ENOENT; otherwise an error whose message is the reason, in plain words where
-// the cause is one of the refusals of open_regular ("it is a link"), else the system's text.
+// The reason a call failed, in words a user of the program can follow; the screens put it
+// after what was being done ("could not write the file zjmail.txt: the disk is full").
+std::string plain_reason(int error);
+
+// not_found for ENOENT; otherwise an error whose message is plain_reason.
 Status from_errno(int error);
 
 // Retried after a signal that only interrupted the call (handlers are installed without
@@ -32,10 +35,11 @@ enum class Links {
 };
 
 // Opens `path` with `flags` (and `mode` when it creates), refusing what is not a regular file
-// without ever waiting on it: a symbolic link is not followed ("it is a link"), a FIFO or a
-// device is opened without blocking and then refused ("it is not a regular file"), as is a
-// folder ("it is a folder"). On success *fd is a blocking descriptor closed on exec; when the
-// open itself fails, errno is left as it set it.
+// without ever waiting on it: a symbolic link is not followed ("the name is a link, not a
+// file"), a FIFO or a device is opened without blocking and then refused ("the name is not a
+// plain file"), as is a folder ("the name is a folder, not a file") and, with Links::kOne, a
+// file with a second name ("the file has other names"). On success *fd is a blocking descriptor
+// closed on exec; when the open itself fails, errno is left as it set it.
 Status open_regular(const std::string& path, int flags, int mode, Links links, int* fd);
 
 // A debugging output the user named (a trace, a snapshot): a regular file of one name, created

@@ -57,6 +57,13 @@ z=$(RUNS=5 ms "cp original sann@bench.org && $zj")
 c=$(RUNS=5 ms "cp original sann@bench.org && cp sann@bench.org copy && sync copy")
 echo "| delete by id | 100000 messages | $z ms | \`cp\` + \`sync\`: $c ms (both include laying out the file) | $(ratio "$z" "$c") |"
 
+in_folder export
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" mailbox 100000 sann@bench.org
+z=$(ms "echo pw | '$zjmail' export --password-stdin ann@bench.org >/dev/null")
+c=$(ms "cat sann@bench.org >/dev/null")
+echo "| export as mbox | 100000 messages | $z ms | \`cat\` of the mailbox: $c ms | $(ratio "$z" "$c") |"
+
 echo
 echo "| Peak memory | 10^3 records | 10^6 records |"
 echo "|---|---|---|"
@@ -80,3 +87,17 @@ in_folder mem_inbox_large
 printf "$listing" >keys
 large=$(peak_mib "$zj")
 echo "| inbox listing | $small MiB | $large MiB |"
+# Read by id over a mailbox whose every record has the id typed: one view after another, each
+# with its key, and at most one message held at a time (at most 8 MiB for the whole run).
+read_keys() { python3 -c "import sys; sys.stdout.write('k1\\nann@bench.org\\npw\\r2\\n1\\n16\\n' + 'k' * $1 + '5\\n3\\n')"; }
+in_folder mem_read_small
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" matching 1000 sann@bench.org
+read_keys 1000 >keys
+small=$(peak_mib "$zj")
+in_folder mem_read_large
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" matching 1000000 sann@bench.org
+read_keys 1000000 >keys
+large=$(peak_mib "$zj")
+echo "| read by id, every record a match (at most 8 MiB) | $small MiB | $large MiB |"

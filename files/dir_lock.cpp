@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/posix_file.h"
+#include "files/file_access.h"
 #include "files/names.h"
 
 namespace files {
@@ -64,9 +65,10 @@ Status take_lock(int fd, std::chrono::milliseconds patience) {
 Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
   int fd = -1;
   Status opened =
-      base::open_regular(kLockFile, O_RDWR | O_CREAT, S_IRUSR | S_IWUSR, base::Links::kOne, &fd);
+      base::open_regular(kLockFile, O_RDWR | O_CREAT, created_file_mode(), base::Links::kOne, &fd);
   if (!opened.ok()) return opened;
-  Status taken = take_lock(fd, patience);
+  Status taken = fit_access(fd, Opened::kKept);
+  if (taken.ok()) taken = take_lock(fd, patience);
   if (!taken.ok()) {
     ::close(fd);
     return taken;

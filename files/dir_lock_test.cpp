@@ -167,15 +167,17 @@ TEST_F(DirLockTest, AWaitForTheLockEndsAtATerminationSignal) {
 TEST_F(DirLockTest, TheLockFileMustBeARegularFileOfItsOwn) {
   put_file("elsewhere", "");
   const std::pair<const char*, std::function<void()>> cases[] = {
-      {"it is a link", [] { std::filesystem::create_symlink("elsewhere", kLockFile); }},
-      {"it is a hard link", [] { std::filesystem::create_hard_link("elsewhere", kLockFile); }},
-      {"it is not a regular file", [] { ASSERT_EQ(::mkfifo(kLockFile, 0600), 0); }},
-      {"it is a folder", [] { std::filesystem::create_directory(kLockFile); }},
+      {"the name is a link, not a file",
+       [] { std::filesystem::create_symlink("elsewhere", kLockFile); }},
+      {"the file has other names",
+       [] { std::filesystem::create_hard_link("elsewhere", kLockFile); }},
+      {"not a plain file", [] { ASSERT_EQ(::mkfifo(kLockFile, 0600), 0); }},
+      {"the name is a folder, not a file", [] { std::filesystem::create_directory(kLockFile); }},
   };
   for (const auto& [reason, plant] : cases) {
     plant();
     std::unique_ptr<DirLock> lock;
-    EXPECT_EQ(lock_posix_dir(&lock).message(), reason);
+    EXPECT_NE(lock_posix_dir(&lock).message().find(reason), std::string::npos) << reason;
     std::filesystem::remove(kLockFile);
   }
 }

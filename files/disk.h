@@ -1,9 +1,9 @@
 #pragma once
 // The file system as the program sees it: files of the current directory, opened by name.
-// Every failure is a Status whose message is the reason alone (e.g. "No space left on device",
-// "it is a link"); callers put the file's name and what they were doing in front of it.
-// Only regular files with a single name are opened: a symbolic link, a FIFO, a device, a folder
-// or a file with a second name (a hard link) under a name is refused as an error, never
+// Every failure is a Status whose message is the reason alone (e.g. "the disk is full", "the
+// name is a link, not a file"); callers put the file's name and what they were doing in front
+// of it. Only regular files with a single name are opened: a symbolic link, a FIFO, a device, a
+// folder or a file with a second name (a hard link) under a name is refused as an error, never
 // not_found, and never followed, waited on or written through.
 
 #include <cstddef>

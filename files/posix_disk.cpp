@@ -12,14 +12,13 @@
 
 #include "base/posix_file.h"
 #include "files/disk.h"
+#include "files/file_access.h"
 
 namespace files {
 namespace {
 
 using base::from_errno;
 using base::retry;
-
-constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 class PosixReadFile : public ReadFile {
  public:
@@ -85,7 +84,7 @@ class PosixWriteFile : public WriteFile {
 // Every file of the folder is a regular file with no second name: anything else under one of
 // the program's names is a file that cannot be opened.
 Status open_own(std::string_view name, int flags, int* fd) {
-  return base::open_regular(std::string(name), flags, kOwnerOnly, base::Links::kOne, fd);
+  return base::open_regular(std::string(name), flags, created_file_mode(), base::Links::kOne, fd);
 }
 
 }  // namespace
@@ -110,15 +109,18 @@ Status PosixDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>*
       created = opened.ok();
       if (!opened.ok() && errno == EEXIST) continue;  // made meanwhile: open it as it stands
     }
-    if (opened.ok()) *file = std::make_unique<PosixWriteFile>(fd, created);
-    return opened;
+    if (!opened.ok()) return opened;
+    auto appending = std::make_unique<PosixWriteFile>(fd, created);
+    if (const Status fitted = fit_access(fd, Opened::kKept); !fitted.ok()) return fitted;
+    *file = std::move(appending);
+    return Status::success();
   }
   return Status::error("the file was created and removed again meanwhile");
 }
 
 // Always a new file: whatever stands under the name (a leftover, a link, a hard link to a file
 // elsewhere) is removed first, never written through, and the name is then created
-// exclusively. The mode is narrowed in case the process's umask left out the owner's bits.
+// exclusively. The mode is set in case the process's umask left out some of its bits.
 Status PosixDisk::open_write(std::string_view name, std::unique_ptr<WriteFile>* file) {
   Status removed = PosixDisk::remove(name);
   if (!removed.ok() && !removed.is_not_found()) return removed;
@@ -126,7 +128,7 @@ Status PosixDisk::open_write(std::string_view name, std::unique_ptr<WriteFile>* 
   Status opened = open_own(name, O_WRONLY | O_CREAT | O_EXCL, &fd);
   if (!opened.ok()) return opened;
   auto created = std::make_unique<PosixWriteFile>(fd, true);
-  if (::fchmod(fd, kOwnerOnly) != 0) return from_errno(errno);
+  if (const Status fitted = fit_access(fd, Opened::kEmptied); !fitted.ok()) return fitted;
   *file = std::move(created);
   return Status::success();
 }

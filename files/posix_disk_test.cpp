@@ -69,7 +69,7 @@ TEST_F(PosixDiskTest, OnlyARegularFileWithOneNameIsOpened) {
     std::unique_ptr<ReadFile> reader;
     const Status read = disk_.open_read(name, &reader);
     EXPECT_FALSE(read.ok() || read.is_not_found()) << p.what;
-    EXPECT_EQ(read.message().find("No such"), std::string::npos)
+    EXPECT_EQ(read.message().find("does not exist"), std::string::npos)
         << p.what << ": " << read.message();
     std::unique_ptr<WriteFile> appender;
     const Status append = disk_.open_append(name, &appender);
@@ -87,17 +87,17 @@ TEST_F(PosixDiskTest, RefusalsSayWhatStandsUnderTheName) {
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   fs::create_directory("folder");
   const std::pair<const char*, const char*> cases[] = {
-      {"link", "it is a link"},
-      {"second", "it is a hard link"},
-      {"fifo", "it is not a regular file"},
-      {"/dev/zero", "it is not a regular file"},
-      {"folder", "it is a folder"},
+      {"link", "the name is a link, not a file"},
+      {"second", "the file has other names"},
+      {"fifo", "not a plain file"},
+      {"/dev/zero", "not a plain file"},
+      {"folder", "the name is a folder, not a file"},
   };
   for (const auto& [name, reason] : cases) {
     std::unique_ptr<ReadFile> reader;
-    EXPECT_EQ(disk_.open_read(name, &reader).message(), reason) << name;
+    EXPECT_NE(disk_.open_read(name, &reader).message().find(reason), std::string::npos) << name;
     std::unique_ptr<WriteFile> appender;
-    EXPECT_EQ(disk_.open_append(name, &appender).message(), reason) << name;
+    EXPECT_NE(disk_.open_append(name, &appender).message().find(reason), std::string::npos) << name;
   }
 }
 
@@ -109,7 +109,7 @@ TEST_F(PosixDiskTest, WriteReplacesWhatStoodUnderTheNameAndTouchesNoOtherFile) {
     std::unique_ptr<WriteFile> file;
     const Status opened = disk_.open_write("tmp", &file);
     if (std::string(p.what) == "a folder") {
-      EXPECT_EQ(opened.message(), "it is a folder");
+      EXPECT_EQ(opened.message(), "the name is a folder, not a file");
     } else {
       ASSERT_TRUE(opened.ok()) << p.what << ": " << opened.message();
       ASSERT_TRUE(file->write(std::vector<std::uint8_t>{'n', 'e', 'w'}).ok());

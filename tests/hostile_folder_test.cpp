@@ -57,13 +57,13 @@ const char* kind_name(Kind kind) {
 const char* reason(Kind kind) {
   switch (kind) {
     case Kind::kHardLink:
-      return "it is a hard link";
+      return "the file has other names";
     case Kind::kFifo:
-      return "it is not a regular file";
+      return "not a plain file";
     case Kind::kFolder:
-      return "it is a folder";
+      return "the name is a folder, not a file";
     default:
-      return "it is a link";
+      return "the name is a link, not a file";
   }
 }
 
@@ -195,10 +195,23 @@ struct Session {
   bool drew(const std::string& text) const {
     return registered.drew(text) || mailed.drew(text) || removed.drew(text);
   }
+  // Whether the console showed the words of `text`, however its lines were broken.
   bool wrote(const std::string& text) const {
-    return times_written(registered, text) + times_written(mailed, text) +
-               times_written(removed, text) >
-           0;
+    const std::string words = words_of(text);
+    for (const ProgramRun* run : {&registered, &mailed, &removed})
+      if (words_of(run->console_text()).find(words) != std::string::npos) return true;
+    return false;
+  }
+  static std::string words_of(const std::string& text) {
+    std::string words;
+    for (const char c : text) {
+      const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      if (!blank)
+        words += c;
+      else if (!words.empty() && words.back() != ' ')
+        words += ' ';
+    }
+    return words;
   }
 };
 
@@ -216,7 +229,7 @@ TEST_P(HostileFolder, TheProgramEndsChangesNothingOutsideAndSaysTheFileCannotBeU
   const std::string why = reason(c.kind);
   switch (c.target) {
     case Target::kAccounts:
-      EXPECT_TRUE(s.wrote("The Account File Cannot Be Used.")) << "registration";
+      EXPECT_TRUE(s.wrote("Registration Failed: Account Not Saved.")) << "registration";
       EXPECT_TRUE(s.drew("Account File Cannot Be Used.")) << "sign-in";
       EXPECT_TRUE(s.wrote(why)) << why;
       break;
