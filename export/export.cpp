@@ -46,7 +46,10 @@ int run_export(const ExportRequest& request) {
   app::MailFolder& folder = app::folder();
   accounts::signiu record;
   const accounts::SignIn who = folder.sign_in(request.address, *password, record);
-  if (who == accounts::SignIn::kRefused) return refuse("wrong address or password");
+  if (who == accounts::SignIn::kUnusable)
+    return refuse("the account file cannot be read, so no password can be checked");
+  if (who != accounts::SignIn::kUser && who != accounts::SignIn::kAdministrator)
+    return refuse("wrong address or password");
   const std::string owner = who == accounts::SignIn::kAdministrator ? "admin" : record.reteid();
   const std::string mailbox = request.folder == Folder::kInbox ? mail::inbox_name(owner) : owner;
 

@@ -408,6 +408,15 @@ TEST_F(SharedFolder, NoPasswordButTheAccountsOwnExportsItsMail) {
     EXPECT_FALSE(fs::exists(ann().home / "stolen.mbox")) << c.address;
     EXPECT_EQ(out, "") << c.address;
   }
+  // An account file that cannot be read checks nobody, and says so.
+  fs::rename(kFolder / "zjmail.txt", kBase / "accounts");
+  fs::create_directory(kFolder / "zjmail.txt");
+  const auto unusable =
+      tool_as(ann(), {"export", "--password-stdin", "ann@x.org", "stolen.mbox"}, "pw\n");
+  EXPECT_EQ(unusable.status, 2);
+  EXPECT_NE(unusable.error_output.find("account file cannot be read"), std::string::npos)
+      << unusable.error_output;
+  EXPECT_FALSE(fs::exists(ann().home / "stolen.mbox"));
 }
 
 // A folder as the program keeps it is healthy by the shared folder's rules (the group's, 0660),
