@@ -462,7 +462,7 @@ TEST_F(SharedFolder, RepairLeavesTheFolderUsableByTheProgram) {
   set_owner(kFolder / "sgone@x.org", ann().uid, ann().gid, 0644);
   const std::string inbox_and_out =
       kSplash + sign_in("bob@x.org") + kInboxAndLeave + kLogOut + kExit;
-  EXPECT_TRUE(run_as(bob(), inbox_and_out).drew("Invalid User Id And Password."));
+  EXPECT_TRUE(run_as(bob(), inbox_and_out).drew("Account File Cannot Be Used."));
 
   // The files named are the group's, 0660, in the group's folder of orphans made by `maker`.
   const auto expect_the_groups = [&](std::vector<const char*> names, uid_t maker) {
