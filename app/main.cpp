@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/data_dir.h"
 #include "app/folder/privileges.h"
+#include "app/folder/shared_check.h"
 #include "app/folder/start.h"
 #include "app/globals.h"
 #include "app/icon.h"
@@ -91,8 +93,12 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
     options.trace = &trace;
   }
   if (cl.snapshot_dir) {
+    // The pictures show mail: a folder made for them is its owner's alone, and so is each
+    // picture (screen/png_image.cpp), also in a folder that was there before.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(*cl.snapshot_dir, ec);
+    if (fs::create_directories(*cl.snapshot_dir, ec) && !ec)
+      fs::permissions(*cl.snapshot_dir, fs::perms::owner_all, ec);
     if (ec)
       throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
     options.snapshot_dir = *cl.snapshot_dir;
@@ -151,12 +157,19 @@ int run(app::CommandLine cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Beyond a file-size limit a write then fails as on a full disk, with the screen's failure
+  // text and the file kept whole, instead of killing the program halfway through a record; the
+  // helper of the shared folder and the commands that write files inherit it.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;
+  const app::SharedPaths shared_paths{ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE};
+  const app::ToolCommand& tool = parsed.command_line->tool;
+  if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck)
+    return app::run_shared_check(tool.check_request, tool.check_password, shared_paths);
   // Before anything else starts: the helper of the shared folder, and the group given up.
-  const auto folder =
-      app::start_folder(parsed.command_line->shared, {ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE});
+  const auto folder = app::start_folder(parsed.command_line->shared, shared_paths);
   if (!folder.error.empty()) {
     std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
     return 2;

@@ -35,9 +35,13 @@ SignIn SharedSession::sign_in(std::string_view id, std::string_view password, si
   if (id == "admin" && !rules_.admin_password.empty() && rules_.admin_password == password) {
     who_ = SignIn::kAdministrator;
     owner_ = "admin";
-  } else if (accounts::find_signin(into, id, password)) {
-    who_ = SignIn::kUser;
-    owner_ = into.reteid();
+  } else {
+    bool found = false;
+    if (!accounts::find_signin(into, id, password, &found).ok()) return SignIn::kUnusable;
+    if (found) {
+      who_ = SignIn::kUser;
+      owner_ = into.reteid();
+    }
   }
   return who_;
 }
@@ -107,6 +111,13 @@ bool SharedSession::scan_messages(std::string_view mailbox,
 Status SharedSession::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   return files_.delete_messages(mailbox, id, listed);
+}
+
+Status SharedSession::read_mailbox(
+    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
+  if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
+  return files_.read_mailbox(mailbox, opened, records);
 }
 
 accounts::Removal SharedSession::remove_account(std::string_view address) {
