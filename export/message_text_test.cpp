@@ -278,10 +278,10 @@ class MessageTextTest : public testing::Test {
     MessageWriter writer({"bob@x.org", folder, format, {2025, 6, 15, 12, 0, 0, 0}}, 4);
     std::string all;
     for (std::size_t i = 0; i < records.size(); ++i) {
-      std::string message;
+      OutBuffer message;
       if (!writer.append(message, image_of(records[i])) && undated)
         *undated += std::to_string(i) + " ";
-      all += message;
+      all += message.view();
       if (format == Format::kMaildir) all += "--\n";
     }
     return all;

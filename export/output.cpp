@@ -33,7 +33,7 @@ class MboxOutput : public Output {
  public:
   MboxOutput(int fd, std::string name, bool owned)
       : fd_(fd), name_(std::move(name)), owned_(owned) {
-    message_.reserve(kFlushBytes + 4096);
+    message_.reserve(kFlushBytes + (64 << 10));
   }
   ~MboxOutput() override {
     if (owned_) ::close(fd_);
@@ -52,7 +52,7 @@ class MboxOutput : public Output {
 
  private:
   Status flush() {
-    Status written = write_all(fd_, message_);
+    Status written = write_all(fd_, message_.view());
     message_.clear();
     if (!written.ok()) return Status::error("could not write " + name_ + ": " + written.message());
     return Status::success();
@@ -64,7 +64,7 @@ class MboxOutput : public Output {
 };
 
 // An mbox added to must end in a blank line, so that the first new separator starts a line.
-Status end_with_blank_line(int fd, const std::string& path, std::string& lead) {
+Status end_with_blank_line(int fd, const std::string& path, OutBuffer& lead) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return failed("read " + path, errno);
   if (st.st_size == 0) return Status::success();
@@ -74,7 +74,7 @@ Status end_with_blank_line(int fd, const std::string& path, std::string& lead) {
   if (got < 0) return failed("read " + path, errno);
   const std::string_view end(tail, static_cast<std::size_t>(got));
   if (end.ends_with("\n\n") || end == "\n") return Status::success();
-  lead = end.ends_with("\n") ? "\n" : "\n\n";
+  lead.append(end.ends_with("\n") ? "\n" : "\n\n");
   return Status::success();
 }
 
@@ -106,7 +106,7 @@ class MaildirOutput : public Output {
     const std::string tmp = path_ + "/tmp/" + name;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return failed("create " + tmp, errno);
-    Status written = write_all(fd, message_);
+    Status written = write_all(fd, message_.view());
     message_.clear();
     if (::close(fd) != 0 && written.ok()) written = Status::error(std::strerror(errno));
     if (!written.ok()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "export/out_buffer.h"
 
 namespace exporting {
 
@@ -18,13 +19,13 @@ class Output {
  public:
   virtual ~Output() = default;
   // The message being written goes here; message_done() hands it on and empties it.
-  std::string& message() { return message_; }
+  OutBuffer& message() { return message_; }
   virtual Status message_done() = 0;
   // Everything is written and flushed to disk.
   virtual Status finish() = 0;
 
  protected:
-  std::string message_;
+  OutBuffer message_;
 };
 
 // "-" is standard output, which is written as it is.
