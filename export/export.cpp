@@ -1,10 +1,12 @@
 #include "export/export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
+#include <thread>
 
 #include "accounts/login.h"
+#include "export/pipeline.h"
 #include "files/dir_lock.h"
 #include "files/disk.h"
 #include "files/folder.h"
@@ -14,8 +16,8 @@ namespace exporting {
 namespace {
 
 constexpr std::size_t kRecord = mail::msg::kImageSize;
-// Read in blocks of whole records.
-constexpr std::size_t kBlockRecords = 256;
+// Formatting is most of an export's work: a large mailbox is formatted on a few threads.
+constexpr unsigned kMostThreads = 4;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "zjmail: export: %s\n", why.c_str());
@@ -47,36 +49,6 @@ base::Status open_mailbox(const std::string& name, OpenedMailbox* box) {
   });
 }
 
-// Reads the counted records a block at a time and writes each as a message.
-int export_records(OpenedMailbox& box, const std::string& name, MessageWriter& writer,
-                   Output& out) {
-  std::vector<std::uint8_t> block(kBlockRecords * kRecord);
-  std::uint64_t left = box.length, record = 0;
-  while (left > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-    std::size_t have = 0;
-    while (have < want) {
-      std::size_t got = 0;
-      base::Status read = box.file->read(std::span(block).subspan(have, want - have), &got);
-      if (!read.ok()) return refuse("could not read the mailbox " + name + ": " + read.message());
-      if (got == 0) return refuse("the mailbox " + name + " ended sooner than it was long");
-      have += got;
-    }
-    for (std::size_t at = 0; at < want; at += kRecord) {
-      ++record;
-      const auto image = std::span<const std::uint8_t>(block).subspan(at).first<kRecord>();
-      if (!writer.append(out.message(), image))
-        std::fprintf(stderr, "zjmail: export: %s record %llu: the date cannot be read; no Date:\n",
-                     name.c_str(), static_cast<unsigned long long>(record));
-      base::Status done = out.message_done();
-      if (!done.ok()) return refuse(done.message());
-    }
-    left -= want;
-  }
-  base::Status finished = out.finish();
-  return finished.ok() ? 0 : refuse(finished.message());
-}
-
 }  // namespace
 
 int run_export(const ExportRequest& request) {
@@ -102,9 +74,15 @@ int run_export(const ExportRequest& request) {
                            ? open_mbox(request.out, request.existing, &out)
                            : open_maildir(request.out, request.existing, &out);
   if (!ready.ok()) return refuse(ready.message());
-  MessageWriter writer({owner, request.folder, request.format, local_time_of(box.modified)},
-                       box.length / kRecord);
-  return export_records(box, *name, writer, *out);
+  ExportJob job;
+  job.file = box.file.get();
+  job.records = box.length / kRecord;
+  job.name = *name;
+  job.context = {owner, request.folder, request.format, local_time_of(box.modified)};
+  job.out = out.get();
+  job.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  base::Status exported = export_records(job);
+  return exported.ok() ? 0 : refuse(exported.message());
 }
 
 }  // namespace exporting

@@ -49,13 +49,27 @@ const Utf8Table& table_for(TextUse use) {
   return use == TextUse::kBody ? body : header;
 }
 
-// Whether any of the 8 bytes of the word is outside printable ASCII (0x20-0x7E), which is
-// the text that is its own UTF-8 in both uses.
-bool any_unprintable(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  const std::uint64_t below = (word - 0x20 * kOnes) & ~word;  // a byte under 0x20 sets its top
-  const std::uint64_t above = (word + 0x01 * kOnes) | word;   // a byte over 0x7E sets its top
-  return ((below | above) & kHigh) != 0;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// The top bit of each byte of the word that is outside printable ASCII (0x20-0x7E), the text
+// that is its own UTF-8 in both uses. Exact for each byte: nothing carries between them.
+std::uint64_t unprintable(std::uint64_t word) {
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t below = ~(low + (0x80 - 0x20) * kOnes);  // under 0x20 (top bit ignored)
+  const std::uint64_t above = low + (0x80 - 0x7F) * kOnes;     // 0x7F or over (same)
+  return (below | above | word) & kHigh;
+}
+
+// The top bit of each byte of the word that is `c`.
+std::uint64_t bytes_equal(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+}
+
+std::uint64_t word_at(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -109,22 +123,35 @@ constexpr auto kAddressBytes = [] {
 }  // namespace
 
 bool is_plain_ascii(std::string_view text) {
-  bool unprintable = false;
-  for (const char c : text) unprintable |= c < 0x20 || c > 0x7E;
+  std::uint64_t unprintables = 0, marks = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    const std::uint64_t word = word_at(text.data() + at);
+    unprintables |= unprintable(word);
+    marks |= bytes_equal(word, '?');
+  }
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    unprintables |= c < 0x20 || c > 0x7E;
+    marks |= c == '?';
+  }
   // Text that looks like an encoded word would be decoded by a reader: it is encoded too.
-  return !unprintable && text.find("=?") == std::string_view::npos;
+  return unprintables == 0 && (marks == 0 || text.find("=?") == std::string_view::npos);
 }
 
 char* put_utf8(char* at, std::string_view cp437, TextUse use) {
   const Utf8Table& table = table_for(use);
+  // In a body, line feeds and tabs are their own UTF-8 as well.
+  const bool body = use == TextUse::kBody;
   const char* from = cp437.data();
   const char* const end = from + cp437.size();
   while (from < end) {
-    // Printable ASCII, its own UTF-8, is copied a word at a time.
+    // Text that is its own UTF-8 is copied a word at a time.
     if (end - from >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, 8);
-      if (!any_unprintable(word)) {
+      const std::uint64_t word = word_at(from);
+      std::uint64_t other = unprintable(word);
+      if (body && other != 0) other &= ~(bytes_equal(word, '\n') | bytes_equal(word, '\t'));
+      if (other == 0) {
         std::memcpy(at, &word, 8);
         at += 8;
         from += 8;
@@ -165,13 +192,12 @@ char* put_header_text(char* at, std::string_view utf8, std::size_t used) {
 }
 
 bool is_plain_address(std::string_view utf8) {
-  bool plain = !utf8.empty();
-  for (const char c : utf8) plain &= kAddressBytes[static_cast<std::uint8_t>(c)];
-  return plain;
+  unsigned plain = 0;
+  for (const char c : utf8) plain += kAddressBytes[static_cast<std::uint8_t>(c)];
+  return !utf8.empty() && plain == utf8.size();
 }
 
-char* put_address(char* at, std::string_view utf8) {
-  if (is_plain_address(utf8)) return put(at, utf8);
+char* put_quoted_address(char* at, std::string_view utf8) {
   *at++ = '"';
   for (const char c : utf8) {
     if (c == '"' || c == '\\') *at++ = '\\';
@@ -179,6 +205,10 @@ char* put_address(char* at, std::string_view utf8) {
   }
   *at++ = '"';
   return at;
+}
+
+char* put_address(char* at, std::string_view utf8) {
+  return is_plain_address(utf8) ? put(at, utf8) : put_quoted_address(at, utf8);
 }
 
 }  // namespace exporting

@@ -37,5 +37,7 @@ bool is_plain_address(std::string_view utf8);
 // An address: as it is when it is plain, else as a quoted string, so that no reader takes part
 // of it for something else; at most 2 bytes a byte and 2 more.
 char* put_address(char* at, std::string_view utf8);
+// The same for an address known not to be plain.
+char* put_quoted_address(char* at, std::string_view utf8);
 
 }  // namespace exporting

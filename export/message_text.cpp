@@ -1,5 +1,6 @@
 #include "export/message_text.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +42,17 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-char* put_hex(char* at, std::uint64_t value) {
+// The two hex digits of every byte.
+constexpr auto kHexPairs = [] {
   constexpr char kHex[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) *at++ = kHex[(value >> shift) & 15];
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kHex[b >> 4], kHex[b & 15]};
+  return pairs;
+}();
+
+char* put_hex(char* at, std::uint64_t value) {
+  for (int shift = 56; shift >= 0; shift -= 8, at += 2)
+    std::memcpy(at, kHexPairs[(value >> shift) & 0xFF].data(), 2);
   return at;
 }
 
@@ -60,22 +69,30 @@ std::string_view text_of(std::span<const std::uint8_t> image, files::Field field
 
 // The body, ending with a line end. In an mbox every line that begins with "From ", after any
 // number of ">", gets one more ">", so that no line of a body starts a message and a reader can
-// take the quoting back.
+// take the quoting back. The text between the lines that get one is converted in one piece.
 char* put_body(char* at, std::string_view cp437, bool quote) {
-  std::size_t line = 0;
-  while (line < cp437.size()) {
-    std::size_t end = cp437.find('\n', line);
-    end = end == std::string_view::npos ? cp437.size() : end + 1;
-    const std::string_view text = cp437.substr(line, end - line);
-    if (quote) {
-      const std::size_t marks = text.find_first_not_of('>');
-      if (marks != std::string_view::npos && text.substr(marks).starts_with("From ")) *at++ = '>';
+  std::size_t written = 0;  // what is converted already
+  for (std::size_t line = 0; quote && line < cp437.size();) {
+    const std::size_t marks = cp437.find_first_not_of('>', line);
+    if (marks != std::string_view::npos && cp437.substr(marks).starts_with("From ")) {
+      at = put_utf8(at, cp437.substr(written, line - written), TextUse::kBody);
+      *at++ = '>';
+      written = line;
     }
-    at = put_utf8(at, text, TextUse::kBody);
-    line = end;
+    const std::size_t end = cp437.find('\n', line);
+    line = end == std::string_view::npos ? cp437.size() : end + 1;
   }
+  at = put_utf8(at, cp437.substr(written), TextUse::kBody);
   if (cp437.empty() || cp437.back() != '\n') *at++ = '\n';
   return at;
+}
+
+// `text` as `put` makes it, in a string.
+template <typename Put>
+std::string formatted(std::size_t room, Put put) {
+  std::string text(room, '\0');
+  text.resize(static_cast<std::size_t>(put(text.data()) - text.data()));
+  return text;
 }
 
 // Room for the longest message: a byte of a text field takes at most 12 as UTF-8 in encoded
@@ -87,13 +104,18 @@ std::size_t room_for(const std::string& owner) {
 
 }  // namespace
 
-MessageWriter::MessageWriter(MailboxContext context, std::size_t records)
-    : context_(std::move(context)),
-      owner_plain_(is_plain_address(context_.owner)),
-      room_(room_for(context_.owner)),
-      dates_(context_.modified),
-      seen_(records) {
+std::uint64_t record_hash(RecordImage image) { return hash_of(image); }
+
+MessageWriter::MessageWriter(MailboxContext context)
+    : context_(std::move(context)), room_(room_for(context_.owner)), dates_(context_.modified) {
   put_envelope_date(modified_, context_.modified);
+  const std::string owner = formatted(2 * context_.owner.size() + 2,
+                                      [&](char* at) { return put_address(at, context_.owner); });
+  envelope_owner_ = owner == context_.owner ? owner : "MAILER-DAEMON";
+  if (context_.folder == Folder::kInbox)
+    owner_header_ = "\nTo: " + owner + "\nSubject: ";
+  else
+    owner_header_ = "From: " + owner + "\nTo: ";
 }
 
 const MessageWriter::Dates& MessageWriter::dates_of(std::string_view text) {
@@ -101,6 +123,7 @@ const MessageWriter::Dates& MessageWriter::dates_of(std::string_view text) {
   if (text.size() == d.size && std::memcmp(text.data(), d.text, d.size) == 0) return d;
   std::memcpy(d.text, text.data(), text.size());
   d.size = text.size();
+  d.plain = is_plain_ascii(text);
   const auto date = dates_.read(text);
   d.readable = date.has_value();
   if (date) {
@@ -118,12 +141,8 @@ char* MessageWriter::put_header(char* at, std::string_view cp437, std::size_t us
   return put_header_text(at, std::string_view(utf8, static_cast<std::size_t>(end - utf8)), used);
 }
 
-bool MessageWriter::append(OutBuffer& out,
-                           std::span<const std::uint8_t, mail::msg::kImageSize> image) {
+bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
   using mail::msg;
-  // The table's slot is fetched while the headers before the Message-ID are formatted.
-  const std::uint64_t hash = hash_of(image);
-  seen_.expect(hash);
   const bool inbox = context_.folder == Folder::kInbox;
   const bool mbox = context_.format == Format::kMbox;
   const std::string_view other = text_of(image, inbox ? msg::kFrmid : msg::kToid, false);
@@ -140,8 +159,9 @@ bool MessageWriter::append(OutBuffer& out,
           : std::string_view(
                 converted,
                 static_cast<std::size_t>(put_utf8(converted, other, TextUse::kHeader) - converted));
-  const std::string_view sender = inbox ? other_utf8 : std::string_view(context_.owner);
-  const std::string_view recipient = inbox ? std::string_view(context_.owner) : other_utf8;
+  auto put_other = [&](char* at) {
+    return other_plain ? put(at, other) : put_quoted_address(at, other_utf8);
+  };
 
   char* const start = out.reserve(room_);
   char* at = start;
@@ -149,22 +169,25 @@ bool MessageWriter::append(OutBuffer& out,
     // The address a separator line names: a plain address, else a placeholder, since that
     // line cannot quote.
     at = put(at, "From ");
-    if (from_administrator)
+    if (!inbox)
+      at = put(at, envelope_owner_);
+    else if (from_administrator)
       at = put(at, "admin");
-    else if (inbox ? other_plain : owner_plain_)
-      at = put(at, sender);
     else
-      at = put(at, "MAILER-DAEMON");
+      at = put(at, other_plain ? other : std::string_view("MAILER-DAEMON"));
     *at++ = ' ';
-    at = put(at, dates.readable ? std::string_view(dates.envelope, kEnvelopeDateSize)
-                                : std::string_view(modified_, kEnvelopeDateSize));
+    at = put(at, std::string_view(dates.readable ? dates.envelope : modified_, kEnvelopeDateSize));
     *at++ = '\n';
   }
-  at = put(at, "From: ");
-  at = from_administrator ? put(at, "Administrator <admin>") : put_address(at, sender);
-  at = put(at, "\nTo: ");
-  at = put_address(at, recipient);
-  at = put(at, "\nSubject: ");
+  if (inbox) {
+    at = put(at, "From: ");
+    at = from_administrator ? put(at, "Administrator <admin>") : put_other(at);
+    at = put(at, owner_header_);  // the owner in To:, and "Subject: "
+  } else {
+    at = put(at, owner_header_);  // the owner in From:, and "To: "
+    at = put_other(at);
+    at = put(at, "\nSubject: ");
+  }
   at = put_header(at, text_of(image, msg::kSub, false), 9);
   *at++ = '\n';
   if (dates.readable) {
@@ -173,15 +196,15 @@ bool MessageWriter::append(OutBuffer& out,
     *at++ = '\n';
   }
   at = put(at, "Message-ID: <");
-  at = put_hex(at, hash);
+  at = put_hex(at, id.hash);
   *at++ = '.';
-  at = put_number(at, seen_.copy_of(hash));
+  at = put_number(at, id.copy);
   at = put(at, "@zjmail>\nX-ZJ-Id: ");
-  const int id = msg::id_in(image);
-  if (id < 0) *at++ = '-';
-  at = put_number(at, static_cast<std::uint64_t>(id < 0 ? -id : id));
+  const int number = msg::id_in(image);
+  if (number < 0) *at++ = '-';
+  at = put_number(at, static_cast<std::uint64_t>(number < 0 ? -number : number));
   at = put(at, "\nX-ZJ-Date: ");
-  at = put_header(at, date_text, 11);
+  at = dates.plain ? put(at, date_text) : put_header(at, date_text, 11);
   at = put(at,
            "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
            "Content-Transfer-Encoding: 8bit\n\n");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "export/seen_records.h"
+
 namespace exporting {
 namespace {
 
@@ -275,11 +277,14 @@ class MessageTextTest : public testing::Test {
   // The messages of the records, each as the output takes it, and which had no date.
   std::string export_of(Folder folder, Format format, const std::vector<Record>& records,
                         std::string* undated = nullptr) {
-    MessageWriter writer({"bob@x.org", folder, format, {2025, 6, 15, 12, 0, 0, 0}}, 4);
+    MessageWriter writer({"bob@x.org", folder, format, {2025, 6, 15, 12, 0, 0, 0}});
+    SeenRecords seen(records.size());
     std::string all;
     for (std::size_t i = 0; i < records.size(); ++i) {
       OutBuffer message;
-      if (!writer.append(message, image_of(records[i])) && undated)
+      const Image image = image_of(records[i]);
+      const std::uint64_t hash = record_hash(image);
+      if (!writer.append(message, image, {hash, seen.copy_of(hash)}) && undated)
         *undated += std::to_string(i) + " ";
       all += message.view();
       if (format == Format::kMaildir) all += "--\n";

@@ -4,10 +4,11 @@
 // unless the user said to append to it or replace it. What is created is its owner's alone.
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
-#include "export/out_buffer.h"
 
 namespace exporting {
 
@@ -18,14 +19,10 @@ enum class Existing { kRefuse, kAppend, kReplace };
 class Output {
  public:
   virtual ~Output() = default;
-  // The message being written goes here; message_done() hands it on and empties it.
-  OutBuffer& message() { return message_; }
-  virtual Status message_done() = 0;
+  // Writes messages that follow one another in `messages`, each ending where `ends` says.
+  virtual Status write(std::string_view messages, std::span<const std::size_t> ends) = 0;
   // Everything is written and flushed to disk.
   virtual Status finish() = 0;
-
- protected:
-  OutBuffer message_;
 };
 
 // "-" is standard output, which is written as it is.

@@ -139,24 +139,32 @@ std::optional<LocalTime> DateReader::read(std::string_view text) {
 }
 
 long ZoneOffsets::offset_seconds(const LocalTime& t) {
-  const long day = (t.year * 13L + t.month) * 32 + t.day;
-  if (day != last_day_) {
-    last_day_ = day;
-    last_offset_ = offset_of_day(t, day);
+  const long key = (t.year * 13L + t.month) * 32 + t.day;
+  if (key != last_key_) {
+    last_key_ = key;
+    last_day_ = day_of(t, key);
   }
-  return last_offset_ ? *last_offset_ : offset_at(t);
+  if (last_day_.first == last_day_.last) return last_day_.first;
+  // Of the two offsets, the one under which the local clock shows this time.
+  std::tm wall = tm_of(t);
+  const std::time_t as_utc = timegm(&wall);
+  for (const long offset : {last_day_.last, last_day_.first}) {
+    const std::time_t instant = as_utc - offset;
+    std::tm local{};
+    localtime_r(&instant, &local);
+    if (local.tm_gmtoff == offset) return offset;
+  }
+  return last_day_.last;
 }
 
-std::optional<long> ZoneOffsets::offset_of_day(const LocalTime& t, long day) {
-  auto found = days_.find(day);
+ZoneOffsets::Day ZoneOffsets::day_of(const LocalTime& t, long key) {
+  auto found = days_.find(key);
   if (found == days_.end()) {
     LocalTime start = t, end = t;
     start.hour = start.minute = start.second = 0;
     end.hour = 23;
     end.minute = end.second = 59;
-    const long first = offset_at(start);
-    found = days_.emplace(day, first == offset_at(end) ? std::optional<long>(first) : std::nullopt)
-                .first;
+    found = days_.emplace(key, Day{offset_at(start), offset_at(end)}).first;
   }
   return found->second;
 }

@@ -48,18 +48,25 @@ class DateReader {
 };
 
 // The local zone's offset from UTC, in seconds, at a local time. Worked out once a day where
-// the offset is the same all day long, as it is on all but the days the clocks change.
+// the offset is the same all day long, as it is on all but the days the clocks change. On
+// those, a time that comes twice (the clocks went back) or never (they went forward) gets the
+// offset from after the change: the answer depends on nothing but the time, so that every
+// export of a record writes the same date.
 class ZoneOffsets {
  public:
   long offset_seconds(const LocalTime& t);
 
  private:
-  std::optional<long> offset_of_day(const LocalTime& t, long day);
+  struct Day {
+    long first;  // the offset as the day begins
+    long last;   // and as it ends
+  };
+  Day day_of(const LocalTime& t, long day);
 
-  std::unordered_map<long, std::optional<long>> days_;  // nullopt: the offset changes that day
+  std::unordered_map<long, Day> days_;
   // The day asked last, as most messages follow one of the same day.
-  long last_day_ = -1;
-  std::optional<long> last_offset_;
+  long last_key_ = -1;
+  Day last_day_{};
 };
 
 // "Tue, 04 Mar 2014 09:05:07 +0100" at `at` (kRfc5322DateSize bytes); returns its end.

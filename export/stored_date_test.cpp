@@ -77,6 +77,23 @@ TEST_F(ZoneTest, TheDateCarriesTheZoneOffsetOfThatDayAndHour) {
   }
 }
 
+// A time the clocks show twice, or skip, gets the offset from after the change, whatever was
+// asked before it.
+TEST_F(ZoneTest, ATimeTheChangeRepeatsOrSkipsGetsTheOffsetFromAfter) {
+  const LocalTime twice{2014, 10, 26, 2, 30, 0, 0}, never{2014, 3, 30, 2, 30, 0, 0};
+  const LocalTime before_that[] = {{2014, 10, 26, 1, 0, 0, 0},
+                                   {2014, 10, 26, 4, 0, 0, 0},
+                                   {2014, 7, 1, 12, 0, 0, 2},
+                                   {2014, 1, 1, 12, 0, 0, 3}};
+  for (const LocalTime& first : before_that) {
+    ZoneOffsets zones;
+    zones.offset_seconds(first);
+    EXPECT_EQ(zones.offset_seconds(twice), 3600);
+    EXPECT_EQ(zones.offset_seconds(never), 2 * 3600);
+    EXPECT_EQ(zones.offset_seconds(twice), 3600);
+  }
+}
+
 TEST(StoredDate, TheEnvelopeDatePadsTheDayWithABlank) {
   char out[kEnvelopeDateSize];
   EXPECT_EQ(std::string(out, put_envelope_date(out, {2014, 3, 4, 9, 5, 7, 2})),
