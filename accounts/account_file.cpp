@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "files/dir_lock.h"
 #include "files/names.h"
 
 namespace accounts {
@@ -29,20 +28,33 @@ bool holds_address(std::span<const std::uint8_t> image, std::string_view address
   return holds(signiu::email_field(image.first<signiu::kImageSize>()), address);
 }
 
-// Decodes into `into` the first record whose image satisfies `matches`.
+// Decodes into `into` the first record whose image satisfies `matches`. A missing account file
+// holds no account; one that cannot be read is an error.
 template <typename Matches>
-bool find_first(signiu& into, Matches matches) {
+files::Status find_first(signiu& into, Matches matches, bool* found) {
   constexpr std::size_t size = signiu::kImageSize;
-  bool found = false;
-  files::read_record_blocks(files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
-    for (std::size_t at = 0; at < records.size() && !found; at += size) {
-      const auto image = records.subspan(at, size);
-      found = matches(image);
-      if (found) into = decode(image);
-    }
-    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
-  });
-  return found;
+  *found = false;
+  const files::Status scanned = files::scan_record_blocks(
+      files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+        for (std::size_t at = 0; at < records.size() && !*found; at += size) {
+          const auto image = records.subspan(at, size);
+          *found = matches(image);
+          if (*found) into = decode(image);
+        }
+        return *found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+      });
+  return scanned.is_not_found() ? files::Status::success() : scanned;
+}
+
+auto address_is(std::string_view address) {
+  return [address](auto image) { return holds_address(image, address); };
+}
+
+auto signin_is(std::string_view address, std::string_view password) {
+  return [address, password](auto image) {
+    return holds_address(image, address) &&
+           holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
+  };
 }
 
 }  // namespace
@@ -56,16 +68,6 @@ files::Status append_account(const signiu& record) {
   return files::append_record(files::kAccountFile, record.image());
 }
 
-files::Status register_account(const signiu& record) {
-  return files::with_dir_lock([&] {
-    signiu existing;
-    if (find_account(existing, record.email))
-      return files::Status::error(std::string("the address ") + record.email +
-                                  " was registered meanwhile");
-    return append_account(record);
-  });
-}
-
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit) {
   return files::read_records(files::kAccountFile, signiu::kImageSize, [&](auto image) {
     into = decode(image);
@@ -73,15 +75,46 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
   });
 }
 
+files::Status check_account_file() {
+  signiu ignored;
+  bool found = false;
+  return find_first(
+      ignored, [](auto) { return false; }, &found);
+}
+
+files::Status find_account(signiu& into, std::string_view address, bool* found) {
+  return find_first(into, address_is(address), found);
+}
+
 bool find_account(signiu& into, std::string_view address) {
-  return find_first(into, [&](auto image) { return holds_address(image, address); });
+  bool found = false;
+  return find_account(into, address, &found).ok() && found;
+}
+
+files::Status find_signin(signiu& into, std::string_view address, std::string_view password,
+                          bool* found) {
+  return find_first(into, signin_is(address, password), found);
+}
+
+bool shares_mailbox_name(std::string_view address) {
+  const std::string with_s = "s" + std::string(address);
+  const bool has_s = !address.empty() && (address[0] == 's' || address[0] == 'S');
+  signiu unused;
+  bool found = false;
+  return find_first(
+             unused,
+             [&](auto image) {
+               return holds_address(image, with_s) ||
+                      (has_s && holds_address(image, address.substr(1)));
+             },
+             &found)
+             .ok() &&
+         found;
 }
 
 bool find_signin(signiu& into, std::string_view address, std::string_view password) {
-  return find_first(into, [&](auto image) {
-    return holds_address(image, address) &&
-           holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
-  });
+  bool found = false;
+  return find_signin(into, address, password, &found).ok() && found;
 }
 
 files::Status remove_account_records(std::string_view address) {

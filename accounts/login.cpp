@@ -1,11 +1,13 @@
 #include "accounts/login.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "app/settings.h"
 #include "files/fixed_text.h"
 #include "screen/graphics.h"
@@ -34,11 +36,13 @@ void wait_box() {
 SignIn check_sign_in(const char* e, const char* p, signiu& into) {
   if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p)
     return SignIn::kAdministrator;
-  return find_signin(into, e, p) ? SignIn::kUser : SignIn::kRefused;
+  bool found = false;
+  if (!find_signin(into, e, p, &found).ok()) return SignIn::kUnusable;
+  return found ? SignIn::kUser : SignIn::kRefused;
 }
 
 void login(const char* e, const char* p) {
-  const SignIn who = check_sign_in(e, p, g.s);
+  const SignIn who = app::folder().sign_in(e, p, g.s);
   if (who == SignIn::kAdministrator) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");
@@ -57,7 +61,10 @@ void login(const char* e, const char* p) {
     g.s.mainpage();
     return;
   }
-  outtextxy(218, 240, "Invalid User Id And Password.");
+  // Nobody can be told apart in a file that cannot be read: no verdict on the password.
+  outtextxy(
+      218, 240,
+      who == SignIn::kUnusable ? "Account File Cannot Be Used." : "Invalid User Id And Password.");
   outtextxy(218, 260, "Please Try Again.");
   getch();
   closegraph();

@@ -52,10 +52,12 @@ class signiu {
   static std::span<const std::uint8_t> pass_field(std::span<const std::uint8_t, kImageSize> image);
 
   // The registration form: fills this record, sets app::g.e and app::g.nm1 (registration.cpp).
+  // Its screen stays open for write_newuser, which closes it once the record is saved.
   void create_newuser();
   // Letters-only entry into the field `p` of `width` bytes, terminator included.
   void check_name(char* p, std::size_t width);
-  // Address entry, asked again until the address is acceptable and not yet registered.
+  // Address entry, asked again until the address is acceptable, not yet registered and claims
+  // no file (accounts/new_account.h).
   void check_email();
   // One row of the user list (user_list.cpp).
   void disp() const;

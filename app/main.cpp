@@ -1,5 +1,8 @@
 // zjmail: start-up of the process, the choice of backend, and the exit status.
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +14,8 @@
 
 #include "app/command_line.h"
 #include "app/data_dir.h"
+#include "app/folder/privileges.h"
+#include "app/folder/start.h"
 #include "app/globals.h"
 #include "app/icon.h"
 #include "app/key_file.h"
@@ -37,17 +42,26 @@ std::string read_keys(const std::string& file) {
   return std::move(read.keys);
 }
 
-// Fonts are sought in the driver folder, then in the current directory (the data folder).
-std::vector<std::filesystem::path> font_dirs() { return {app::settings().driver_dir, "."}; }
+// Fonts are sought in the driver folder, then in the current directory (the data folder); a
+// set-group-id program takes them from the installed folder alone.
+std::vector<std::filesystem::path> font_dirs() {
+  if (app::started_set_group_id()) return {app::settings().driver_dir};
+  return {app::settings().driver_dir, "."};
+}
 
 // The window's icon, drawn as the desktop's icons are (make_icons).
 constexpr int kWindowIconSize = 64;
 
 std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
   using app::BackendKind;
-  if (cl.backend == BackendKind::kHeadless)
+  if (cl.backend == BackendKind::kHeadless) {
+    // Keys piped in are taken as they are wanted, so that they can come step by step.
+    struct stat in {};
+    if (cl.keys_file == "-" && ::fstat(0, &in) == 0 && S_ISFIFO(in.st_mode))
+      return screen::HeadlessBackend::from_pipe(0);
     return std::make_unique<screen::HeadlessBackend>(cl.keys_file ? read_keys(*cl.keys_file)
                                                                   : std::string());
+  }
   const double scale = app::settings().delay_scale;
   if (cl.backend == BackendKind::kTerminal) {
     try {
@@ -78,8 +92,12 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
     options.trace = &trace;
   }
   if (cl.snapshot_dir) {
+    // The pictures show mail: a folder made for them is its owner's alone, and so is each
+    // picture (screen/png_image.cpp), also in a folder that was there before.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(*cl.snapshot_dir, ec);
+    if (fs::create_directories(*cl.snapshot_dir, ec) && !ec)
+      fs::permissions(*cl.snapshot_dir, fs::perms::owner_all, ec);
     if (ec)
       throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
     options.snapshot_dir = *cl.snapshot_dir;
@@ -109,7 +127,7 @@ int run(app::CommandLine cl) {
   app::resolve_user_paths(cl);
   loaded.settings.driver_dir = std::filesystem::absolute(loaded.settings.driver_dir);
   app::use_settings(loaded.settings);
-  use_data_dir(cl);
+  if (!cl.shared) use_data_dir(cl);         // the helper alone is in the shared folder
   std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
   std::unique_ptr<files::DiskOverride> crash_in_force;
   if (const auto point = app::settings().crash_point) {
@@ -138,8 +156,20 @@ int run(app::CommandLine cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Beyond a file-size limit a write then fails as on a full disk, with the screen's failure
+  // text and the file kept whole, instead of killing the program halfway through a record; the
+  // helper of the shared folder and the commands that write files inherit it.
+  std::signal(SIGXFSZ, SIG_IGN);
+  app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;
+  // Before anything else starts: the helper of the shared folder, and the group given up.
+  const auto folder =
+      app::start_folder(parsed.command_line->shared, {ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE});
+  if (!folder.error.empty()) {
+    std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
+    return 2;
+  }
   try {
     return run(*parsed.command_line);
   } catch (const StartError& e) {

@@ -88,3 +88,17 @@ in_folder mem_inbox_large
 printf "$listing" >keys
 large=$(peak_mib "$zj")
 echo "| inbox listing | $small MiB | $large MiB |"
+# Read by id over a mailbox whose every record has the id typed: one view after another, each
+# with its key, and at most one message held at a time (at most 8 MiB for the whole run).
+read_keys() { python3 -c "import sys; sys.stdout.write('k1\\nann@bench.org\\npw\\r2\\n1\\n16\\n' + 'k' * $1 + '5\\n3\\n')"; }
+in_folder mem_read_small
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" matching 1000 sann@bench.org
+read_keys 1000 >keys
+small=$(peak_mib "$zj")
+in_folder mem_read_large
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" matching 1000000 sann@bench.org
+read_keys 1000000 >keys
+large=$(peak_mib "$zj")
+echo "| read by id, every record a match (at most 8 MiB) | $small MiB | $large MiB |"

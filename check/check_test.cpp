@@ -102,7 +102,7 @@ struct Fault {
     {"Tempzj: ", "a temporary file left by a rewrite", true},
     {"remacc.txt: ", "a temporary file left by a rewrite", true},
     {"sbob@x.org: ", "a symbolic link, not a regular file", false},
-    {"zjmail removal: ", "the removal of the account dan@x.org was interrupted", false},
+    {"zjmail removal: ", "the removal of the account dan@x.org was interrupted", true},
 };
 
 TEST_F(FolderCheckTest, EveryFaultIsReportedOnALineOfItsOwn) {
@@ -131,9 +131,8 @@ TEST_F(FolderCheckTest, RepairMendsWhatLosesNothingAndKeepsEveryWholeRecord) {
         << f.start << f.words << "\n"
         << after.output;
     if (f.repaired) {
-      EXPECT_TRUE(has_line_with(repaired.output, "repaired: " + f.start, ""))
-          << f.start << "\n"
-          << repaired.output;
+      EXPECT_TRUE(has_line_with(repaired.output, "repaired: " + f.start, "")) << f.start << "\n"
+                                                                              << repaired.output;
     }
   }
   EXPECT_EQ(file_bytes("zjmail.txt"), accounts_.substr(0, 7 * 107));
@@ -143,7 +142,9 @@ TEST_F(FolderCheckTest, RepairMendsWhatLosesNothingAndKeepsEveryWholeRecord) {
   EXPECT_EQ(file_bytes("zjmail orphans/sgone@x.org"), inbox_);
   EXPECT_FALSE(file_exists("sgone@x.org"));
   EXPECT_FALSE(file_exists("Tempzj") || file_exists("remacc.txt"));
-  EXPECT_EQ(file_bytes("sdan@x.org"), inbox_);  // no orphan while its removal is pending
+  // The removal was finished, not its mailbox moved as an orphan.
+  EXPECT_FALSE(file_exists("sdan@x.org") || file_exists("zjmail orphans/sdan@x.org"));
+  EXPECT_FALSE(file_exists("zjmail removal"));
   EXPECT_EQ(file_bytes("notes"), "not a mailbox: its name is no address's");
 }
 

@@ -1,17 +1,17 @@
 #include "check/repair.h"
 
+#include "accounts/removal.h"
 #include "files/folder.h"
 #include "files/record_file.h"
 
 namespace checking {
 namespace {
 
-// The one place where an interrupted account removal is finished or dropped, as the program
-// itself does at start-up. This build has no removal intent file yet: it is left as it is,
-// and the check after the repair still reports it.
+// An interrupted account removal is finished or dropped exactly as the program itself does at
+// start-up; the check holds the folder's lock already, and the removal's own lock nests in it.
 base::Status finish_interrupted_removal(std::string* done) {
-  (void)done;
-  return base::Status::error("this build cannot finish an interrupted removal");
+  *done = "finished the interrupted removal";
+  return accounts::finish_interrupted_removal();
 }
 
 base::Status apply(const Finding& f, const FolderModes& modes, std::string* done) {

@@ -22,6 +22,7 @@ Status failure(const std::string& doing, const Status& cause) {
 }
 
 Status refused(std::string_view name) {
+  if (name.empty()) return Status::error("could not use a file without a name");
   return Status::error("could not use the file " + std::string(name) +
                        ": the name names no file of the current directory");
 }
@@ -160,6 +161,16 @@ Status write_or_take_back(WriteFile& file, const std::string& name,
                        "; the part written could not be taken back: " + taken_back.message());
 }
 
+// A file this append created and could not fill goes again: a failed first append leaves no
+// empty file behind, which would read as an account file or a mailbox that exists.
+Status take_back_created(WriteFile& file, const std::string& path, const Status& failed) {
+  (void)file.close();
+  Status removed = disk().remove(path);
+  if (removed.ok() || removed.is_not_found()) return failed;
+  return Status::error(failed.message() + "; the empty file " + path +
+                       " could not be removed: " + removed.message());
+}
+
 Status append_locked(const std::string& path, std::span<const std::uint8_t> record) {
   std::unique_ptr<WriteFile> file;
   Status opened = disk().open_append(path, &file);
@@ -167,6 +178,7 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   std::uint64_t start = 0;
   Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
+  if (!appended.ok() && file->created()) return take_back_created(*file, path, appended);
   Status closed = file->close();
   if (appended.ok() && !closed.ok()) return failure("close the file " + path, closed);
   // A file the append created is only sure to be found after a power cut once its folder is.
@@ -195,19 +207,39 @@ Status rewrite_locked(const std::string& path, const std::string& temp, std::siz
   return Status::success();
 }
 
+Status scan_blocks(std::string_view name, std::size_t record_size,
+                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit,
+                   bool* opened) {
+  assert(record_size > 0);
+  *opened = false;
+  if (!is_safe_name(name)) return refused(name);
+  std::unique_ptr<ReadFile> file;
+  Status open = disk().open_read(name, &file);
+  if (open.is_not_found()) return open;
+  if (!open.ok()) return failure("open the file " + std::string(name), open);
+  *opened = true;
+  RecordReader reader(*file, record_size);
+  for (;;) {
+    std::span<const std::uint8_t> records;
+    Status read = reader.next_block(&records);
+    if (!read.ok()) return failure("read the file " + std::string(name), read);
+    if (records.empty() || visit(records) == ScanStep::kStop) return Status::success();
+  }
+}
+
 }  // namespace
+
+Status scan_record_blocks(std::string_view name, std::size_t record_size,
+                          const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  bool opened = false;
+  return scan_blocks(name, record_size, visit, &opened);
+}
 
 bool read_record_blocks(std::string_view name, std::size_t record_size,
                         const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
-  assert(record_size > 0);
-  std::unique_ptr<ReadFile> file;
-  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
-  RecordReader reader(*file, record_size);
-  std::span<const std::uint8_t> records;
-  while (reader.next_block(&records).ok() && !records.empty()) {
-    if (visit(records) == ScanStep::kStop) break;
-  }
-  return true;
+  bool opened = false;
+  (void)scan_blocks(name, record_size, visit, &opened);
+  return opened;
 }
 
 bool read_records(std::string_view name, std::size_t record_size,
@@ -232,6 +264,23 @@ Status rewrite_records(std::string_view name, std::string_view temp_name, std::s
   if (!is_safe_name(temp_name)) return refused(temp_name);
   return with_dir_lock(
       [&] { return rewrite_locked(std::string(name), std::string(temp_name), record_size, keep); });
+}
+
+Status write_whole_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (!is_safe_name(name)) return refused(name);
+  const std::string path(name);
+  return with_dir_lock([&] {
+    std::unique_ptr<WriteFile> out;
+    Status opened = disk().open_write(path, &out);
+    if (!opened.ok()) return discard_temp(path, failure("create the file " + path, opened));
+    Status done = out->write(bytes);
+    if (!done.ok()) done = failure("write the file " + path, done);
+    if (done.ok() && !(done = out->sync()).ok()) done = failure("flush the file " + path, done);
+    if (done.ok() && !(done = out->close()).ok()) done = failure("close the file " + path, done);
+    if (!done.ok()) return discard_temp(path, done);
+    (void)disk().sync_dir();  // as after a rewrite: only less sure to survive a power cut
+    return done;
+  });
 }
 
 // Under the lock, so that an append in flight finishes before the file goes, not after.

@@ -25,6 +25,12 @@ enum class ScanStep { kContinue, kStop };
 bool read_records(std::string_view name, std::size_t record_size,
                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
 
+// The same, a block at a time, telling why a scan could not be made or finished: not_found when
+// the file does not exist, an error when it cannot be opened (a name that names no file, a
+// file that is no regular file of its own) or a read fails.
+Status scan_record_blocks(std::string_view name, std::size_t record_size,
+                          const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
 // The same, a block at a time: `visit` gets one or more whole records back to back, so that a
 // scan that looks at raw bytes pays one call per block rather than per record.
 bool read_record_blocks(std::string_view name, std::size_t record_size,
@@ -32,15 +38,22 @@ bool read_record_blocks(std::string_view name, std::size_t record_size,
 
 // Adds one record at the end, creating the file (owner only) when missing. The record is
 // written whole or not at all; an incomplete record left by an earlier failure is cut off
-// first, so the new one starts on a record boundary.
+// first, so the new one starts on a record boundary. A file the append created and could not
+// write is removed again.
 Status append_record(std::string_view name, std::span<const std::uint8_t> record);
 
 // Replaces the file by the records for which `keep` is true, in their order, written to
-// `temp_name` (created or emptied, owner only), flushed, and renamed over `name`. On failure
-// the file is as it was, `temp_name` is gone and the Status says what failed. A missing file
-// becomes an empty one; an incomplete record at the end is dropped.
+// `temp_name` (created or emptied, owner only), flushed, and renamed over `name`. `keep` is
+// asked once for each whole record, front to back, so it may count them. On failure the file
+// is as it was, `temp_name` is gone and the Status says what failed. A missing file becomes an
+// empty one; an incomplete record at the end is dropped.
 Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
                        const std::function<bool(std::span<const std::uint8_t>)>& keep);
+
+// Writes a small file of the program's own: created anew (owner only) holding exactly `bytes`,
+// flushed to disk with its folder. On failure it is removed again, so it is whole or absent
+// (but for a kill midway, after which it holds part of `bytes`).
+Status write_whole_file(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // Deletes the file. A missing file, or a name that names no file, is not an error.
 Status remove_file(std::string_view name);

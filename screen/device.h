@@ -3,6 +3,7 @@
 // draw on. Drawing only touches memory; the finished frame goes to the backend whenever the
 // program waits for a key or a delay.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ class Device {
 
   // A fresh key press, not echoed.
   int getch();
+  // The same for a key of a password entry, which the trace records without its code.
+  int getch_masked();
   // One typed line, echoed, Backspace erasing; ends with "\n" for Enter.
   std::string read_line_for_cin();
   // The same editing for the subject's line read, without the line end.
@@ -58,12 +61,17 @@ class Device {
   const Console& console() const { return console_; }
 
  private:
-  int take_key(KeyReader reader);
+  int take_key(KeyReader reader, bool masked = false);
   std::string edit_line(KeyReader reader);
   void echo(std::string_view text);
   void show();
   void snapshot();
   void record(DrawOp op);
+  // The console scrolls the whole screen; the graphics catch up with it only here, before
+  // anything is drawn or shown, so a long listing costs no pixels per line.
+  void follow_scrolls();
+  // Once the graphics are cleared the scrolls before have nothing left to move: spares a copy.
+  void forget_scrolls() { scrolls_followed_ = console_.scrolled_rows(); }
 
   Backend& backend_;
   DeviceOptions options_;
@@ -78,6 +86,7 @@ class Device {
   Colour fill_colour_ = kWhite;
   int font_ = 0, direction_ = 0, size_ = 1;
   int snapshots_taken_ = 0;
+  std::int64_t scrolls_followed_ = 0;  // of console_.scrolled_rows()
 };
 
 }  // namespace screen

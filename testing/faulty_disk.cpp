@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "base/posix_file.h"
+
 namespace files {
+
+using base::from_errno;
 namespace {
 
 std::size_t index(Operation operation) { return static_cast<std::size_t>(operation); }
@@ -60,6 +64,8 @@ class FaultyWriteFile : public WriteFile {
     return fault ? fault_status(*fault) : closed;
   }
 
+  bool created() const override { return base_->created(); }
+
  private:
   FaultyDisk& disk_;
   std::unique_ptr<WriteFile> base_;
@@ -67,9 +73,7 @@ class FaultyWriteFile : public WriteFile {
 
 }  // namespace
 
-Status fault_status(Fault fault) {
-  return Status::error(fault == Fault::kIoError ? "Input/output error" : "No space left on device");
-}
+Status fault_status(Fault fault) { return from_errno(fault == Fault::kIoError ? EIO : ENOSPC); }
 
 void FaultyDisk::fail_next(Operation operation, Fault fault, int calls_to_pass) {
   pending_[index(operation)] = Pending{fault, calls_to_pass};

@@ -60,16 +60,17 @@ start
 pane | grep -qF "Loading Please Wait ...." || fail "layout: no wait line"
 pane | grep -qF "Invalid User Id And Password. ───────────┐" || fail "layout: no frame"
 
-# Keys: Enter, Backspace, Tab, Escape, an accent in code page 437, an arrow (no code), and keys
-# typed during a delay, kept for the reads after it.
+# Keys: Enter, Backspace, Tab, Escape, an accent in code page 437, the keys that type no
+# character (0 each: arrows, function keys, Home, End, Insert, Delete, the Page keys, Ctrl+Right),
+# and keys typed during a delay, kept for the reads after it.
 keys Enter BSpace Tab Escape
 sleep 0.2
 keys -l 'é'
-keys Up C-j d
+keys Up Left F1 F12 Home End IC DC PPage NPage C-Right C-j d
 sleep 0.2
 keys -l abc
 keys q
-expect_end "keys" 0 "keys: 13 8 9 27 130 13 100 97 98 99 113"
+expect_end "keys" 0 "keys: 13 8 9 27 130 0 0 0 0 0 0 0 0 0 0 0 13 100 97 98 99 113"
 
 # Too small: a notice, then the screen again once enlarged.
 start
@@ -106,6 +107,18 @@ expect_end "uncaught exception" 134
 if out=$("$probe" run < /dev/null 2>&1); then fail "ran without a terminal"; fi
 [[ "$out" == "terminal_probe: standard input and output are not a terminal" ]] ||
   fail "no terminal: \"$out\""
+
+# A terminal that cannot place the cursor: the program refuses it with a one-line reason.
+stop_server
+runs=$((runs + 1))
+socket="zjterminal-test-$$-$runs"
+tmux -L "$socket" new-session -d -x 120 -y 30 -s probe \
+  "cd $work && TERM=dumb $1 --backend=terminal; echo \"rc=\$?\"; sleep 60"
+if wait_for "rc=2"; then
+  [[ $(pane | grep -c .) -eq 2 ]] || { fail "dumb terminal: more than one line"; pane; }
+  pane | grep -qF 'zjmail: cannot use the terminal: the terminal type "dumb" cannot place the cursor' ||
+    fail "dumb terminal: no reason"
+fi
 
 [[ $failures -eq 0 ]] && echo "terminal backend: all checks passed"
 exit $((failures > 0))

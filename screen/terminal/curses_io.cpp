@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace cursesw {
 namespace {
@@ -25,6 +26,55 @@ bool hung_up() {
   return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+// The keys of the keyboard that type no character. Codes past KEY_MAX are the terminal's own
+// descriptions of such keys with Shift, Ctrl or Alt held (Ctrl+Right, Shift+F3).
+bool no_character_key(wint_t key) {
+  switch (key) {
+    case KEY_UP:
+    case KEY_DOWN:
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_IC:
+    case KEY_DC:
+    case KEY_PPAGE:
+    case KEY_NPAGE:
+    case KEY_SLEFT:
+    case KEY_SRIGHT:
+    case KEY_SHOME:
+    case KEY_SEND:
+    case KEY_SIC:
+    case KEY_SDC:
+    case KEY_SPREVIOUS:
+    case KEY_SNEXT:
+    case KEY_SR:
+    case KEY_SF:
+    case KEY_A1:
+    case KEY_A3:
+    case KEY_B2:
+    case KEY_C1:
+    case KEY_C3:
+    case KEY_BEG:
+      return true;
+    default:
+      return (key >= KEY_F0 && key <= KEY_F(63)) || key > KEY_MAX;
+  }
+}
+
+// Home and End as terminals send them that the terminal's description may not name (tmux and
+// the Linux console send ESC [1~ and ESC [4~ whatever TERM says), so that they are keys too.
+void know_other_home_and_end() {
+  const struct {
+    const char* sequence;
+    int key;
+  } extra[] = {{"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME},
+               {"\033[8~", KEY_END},  {"\033[H", KEY_HOME}, {"\033[F", KEY_END},
+               {"\033OH", KEY_HOME},  {"\033OF", KEY_END}};
+  for (const auto& e : extra)
+    if (key_defined(e.sequence) == 0) define_key(e.sequence, e.key);
+}
+
 Input function_key(wint_t key) {
   switch (key) {
     case KEY_RESIZE:
@@ -34,7 +84,7 @@ Input function_key(wint_t key) {
     case KEY_BACKSPACE:
       return {Input::Kind::kBackspace};
     default:
-      return {Input::Kind::kOtherKey};
+      return {no_character_key(key) ? Input::Kind::kNoCharacterKey : Input::Kind::kOtherKey};
   }
 }
 
@@ -45,11 +95,25 @@ void use_utf8() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// Every screen writes at character positions, so a terminal that cannot move its cursor (a
+// "dumb" one, an editor's shell buffer) would show a scramble.
+std::string cursor_problem(const char* term) {
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK)
+    return std::string("the terminal type \"") + term + "\" is not known";
+  const char* move = tigetstr("cup");
+  const bool can_move = move != nullptr && move != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (can_move) return "";
+  return std::string("the terminal type \"") + term + "\" cannot place the cursor";
+}
+
 }  // namespace
 
 std::string take_over() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set";
+  if (std::string problem = cursor_problem(term); !problem.empty()) return problem;
   use_utf8();
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) return std::string("the terminal type \"") + term + "\" is not known";
@@ -59,6 +123,7 @@ std::string take_over() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  know_other_home_and_end();
   set_escdelay(kEscapeDelayMs);
   if (has_colors()) start_color();
   curs_set(0);
