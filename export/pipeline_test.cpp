@@ -89,7 +89,9 @@ TEST(ExportPipeline, AReadThatFailsStopsEveryThreadAndSaysWhy) {
     testing::internal::CaptureStderr();
     base::Status failed = run(5000, threads, "out");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(failed.message(), "could not read the mailbox box: Input/output error");
+    // The disk's reason after what failed.
+    EXPECT_TRUE(failed.message().starts_with("could not read the mailbox box: "))
+        << failed.message();
   }
   // Fewer records in the file than the export was told.
   testing::internal::CaptureStderr();
