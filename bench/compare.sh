@@ -62,7 +62,8 @@ in_folder export
 "$data" mailbox 100000 sann@bench.org
 z=$(ms "echo pw | '$zjmail' export --password-stdin ann@bench.org >/dev/null")
 c=$(ms "cat sann@bench.org >/dev/null")
-echo "| export as mbox | 100000 messages | $z ms | \`cat\` of the mailbox: $c ms | $(ratio "$z" "$c") |"
+goal=$(python3 -c "print('met' if $z <= 3 * $c else 'not met')")
+echo "| export as mbox | 100000 messages | $z ms | \`cat\` of the mailbox: $c ms | $(ratio "$z" "$c") (goal 3x: $goal) |"
 
 echo
 echo "| Peak memory | 10^3 records | 10^6 records |"
