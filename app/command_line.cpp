@@ -31,7 +31,8 @@ ParseResult parse_command_line(int argc, char** argv) {
       ->option_text("DIR");
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
-      "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once).\n"
+      "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_RENDERER "
+      "(the window's renderer: software, the default, or accelerated).\n"
       "Exit status: 1 after Exit or a closed window; 2 for a bad command line or no display; "
       "3 when a headless run has used up its keys.");
   try {

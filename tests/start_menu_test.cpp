@@ -181,6 +181,14 @@ TEST(CommandLine, RefusesAnAdministratorPasswordThatCouldNeverBeTyped) {
   EXPECT_NE(run.error_output.find("ZJMAIL_ADMIN_PASSWORD"), std::string::npos);
 }
 
+TEST(CommandLine, RefusesARendererItDoesNotKnow) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run("", {}, {{"ZJMAIL_RENDERER", "fast"}});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.error_output.find("ZJMAIL_RENDERER is neither software nor accelerated: fast"),
+            std::string::npos);
+}
+
 TEST(CommandLine, EndsWithStatusThreeWhenTheKeysRunOut) {
   ProgramFolder folder;
   const ProgramRun run = folder.run(kPastSplash);
