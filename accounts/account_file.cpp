@@ -9,8 +9,6 @@
 namespace accounts {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 signiu decode(std::span<const std::uint8_t> image) {
   return signiu::from_image(image.first<signiu::kImageSize>());
 }
@@ -29,28 +27,35 @@ bool holds_address(std::span<const std::uint8_t> image, std::string_view address
   return holds(signiu::email_field(image.first<signiu::kImageSize>()), address);
 }
 
-// Decodes into `into` the first record whose image satisfies `matches`.
-template <typename Matches>
-bool find_first(signiu& into, Matches matches) {
+// Decodes into `into` the first record that holds the address and satisfies `also`. The scan
+// of a block looks at one byte a record, where the address's terminator would stand, and
+// compares the address only where that byte is one (holds() then checks the rest).
+template <typename Also>
+bool find_first(signiu& into, std::string_view address, Also also) {
   constexpr std::size_t size = signiu::kImageSize;
+  constexpr std::size_t width = sizeof into.email;
+  if (address.size() >= width) return false;  // no field can hold it
+  // A field without a terminator reads as its width less one: any last byte will do.
+  const bool any_end = address.size() + 1 == width;
+  const std::size_t end_at = signiu::kEmailOffset + address.size();
   bool found = false;
   files::read_record_blocks(files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
-    for (std::size_t at = 0; at < records.size() && !found; at += size) {
+    const std::uint8_t* ends = records.data() + end_at;
+    for (std::size_t at = 0; at < records.size(); at += size) {
+      if (ends[at] != 0 && !any_end) continue;
       const auto image = records.subspan(at, size);
-      found = matches(image);
-      if (found) into = decode(image);
+      if (holds_address(image, address) && also(image)) {
+        into = decode(image);
+        found = true;
+        return files::ScanStep::kStop;
+      }
     }
-    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+    return files::ScanStep::kContinue;
   });
   return found;
 }
 
 }  // namespace
-
-bool same_address(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return upper(x) == upper(y); });
-}
 
 files::Status append_account(const signiu& record) {
   return files::append_record(files::kAccountFile, record.image());
@@ -74,13 +79,12 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
 }
 
 bool find_account(signiu& into, std::string_view address) {
-  return find_first(into, [&](auto image) { return holds_address(image, address); });
+  return find_first(into, address, [](auto) { return true; });
 }
 
 bool find_signin(signiu& into, std::string_view address, std::string_view password) {
-  return find_first(into, [&](auto image) {
-    return holds_address(image, address) &&
-           holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
+  return find_first(into, address, [&](auto image) {
+    return holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
   });
 }
 
