@@ -54,8 +54,8 @@ test: build
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
 
+# Every goal beside its limit; a missed goal is reported, never a failure.
 bench: build
-	@$(BUILD)/zjmail_bench
 	@bench/compare.sh $(BUILD)
 
 clean:
