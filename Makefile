@@ -1,8 +1,14 @@
-# The two commands a new user needs: `make run` and `make test`.
+# The two commands a new user needs: `make run` and `make test`; and `make install`,
+# `make package` to put the program on a computer.
 BUILD ?= build
 # One clang tree holds the tests under AddressSanitizer and UBSan and the fuzz targets.
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# `make install` puts the program under $(DESTDIR)$(PREFIX).
+PREFIX ?= /usr/local
+DESTDIR ?=
+# What running needs: the program, its window module; installing adds the icons.
+PROGRAM_TARGETS = zjmail zjmail-window
 # Seconds each fuzz target runs after its corpus: briefly in `make test`, longer in `make fuzz`.
 TEST_FUZZ_SECONDS ?= 5
 FUZZ_SECONDS ?= 300
@@ -17,7 +23,7 @@ ASAN_EXCLUDE ?=
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build asan-build run test fuzz bench clean
+.PHONY: all deps build program asan-build run install package test fuzz bench clean
 
 all: build
 
@@ -25,19 +31,37 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake -S . -B $(BUILD) -DZJ_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The program alone, without the tests: a tree made here is configured without them, one
+# that has them keeps them but builds only the program.
+program:
+	@scripts/install-deps run build
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DZJ_BUILD_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD) $(CONFIGURE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 asan-build: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
 	  >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The program keeps its files in the current directory, so it runs in a folder of its own.
-# Status 1 is the user choosing Exit: no error for make to report.
-run: build
+# The program keeps its files in a folder of its own here. Status 1 is the user choosing Exit:
+# no error for make to report.
+run: program
 	@mkdir -p data
-	@cd data && ../$(BUILD)/zjmail $(ARGS) || [ $$? -eq 1 ]
+	@$(BUILD)/zjmail --data-dir=data $(ARGS) || [ $$? -eq 1 ]
+
+install: PROGRAM_TARGETS += zjmail-icons
+install: CONFIGURE_ARGS = -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+install: program
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+# The Debian package, built from a copy of the sources in $(BUILD)/package and checked by lintian.
+package:
+	@scripts/install-deps build package
+	@JOBS=$(JOBS) scripts/build-package $(BUILD)/package
 
 # The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
 test: build

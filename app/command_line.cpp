@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 namespace app {
@@ -29,10 +30,19 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_option("--snapshots", cl.snapshot_dir,
                  "write the screen as DIR/00001.png, ... at every key wait and at exit")
       ->option_text("DIR");
+  cli.add_option("--data-dir", cl.data_dir,
+                 "keep the accounts, the mailboxes and the lock in DIR, an "
+                 "existing folder (default: ZJMAIL_DATA_DIR, else the current "
+                 "directory)")
+      ->option_text("DIR");
+  cli.add_flag("--per-user", cl.per_user,
+               "keep them in the user's own folder, $XDG_DATA_HOME/zjmail (default "
+               "~/.local/share/zjmail), made owner-only when missing");
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
-      "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_RENDERER "
-      "(the window's renderer: software, the default, or accelerated).\n"
+      "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_DATA_DIR (as "
+      "--data-dir), ZJMAIL_RENDERER (the window's renderer: software, the default, or "
+      "accelerated).\n"
       "Exit status: 1 after Exit or a closed window; 2 for a bad command line or no display; "
       "3 when a headless run has used up its keys.");
   try {
@@ -44,6 +54,10 @@ ParseResult parse_command_line(int argc, char** argv) {
     return {std::nullopt, 2};
   }
   if (!backend.empty()) cl.backend = kinds.at(backend);
+  if (cl.per_user && cl.data_dir) {
+    std::fprintf(stderr, "zjmail: give --data-dir or --per-user, not both\n");
+    return {std::nullopt, 2};
+  }
   if (cl.keys_file) {
     if (cl.backend != BackendKind::kAuto && cl.backend != BackendKind::kHeadless) {
       std::fprintf(stderr, "zjmail: --keys goes with the headless backend only\n");
@@ -52,6 +66,15 @@ ParseResult parse_command_line(int argc, char** argv) {
     cl.backend = BackendKind::kHeadless;
   }
   return {cl, 0};
+}
+
+void resolve_user_paths(CommandLine& cl) {
+  const auto resolve = [](std::optional<std::string>& path) {
+    if (path && !path->empty()) path = std::filesystem::absolute(*path).string();
+  };
+  if (cl.keys_file != "-") resolve(cl.keys_file);
+  resolve(cl.trace_file);
+  resolve(cl.snapshot_dir);
 }
 
 }  // namespace app

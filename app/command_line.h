@@ -13,6 +13,8 @@ struct CommandLine {
   std::optional<std::string> keys_file;  // "-" for standard input
   std::optional<std::string> trace_file;
   std::optional<std::string> snapshot_dir;
+  std::optional<std::string> data_dir;  // the folder of the program's files
+  bool per_user = false;                // the data folder is the user's own (app/data_dir.h)
 };
 
 struct ParseResult {
@@ -21,5 +23,9 @@ struct ParseResult {
 };
 
 ParseResult parse_command_line(int argc, char** argv);
+
+// Makes the paths the user named absolute, against the current directory, so that they keep
+// their meaning once the program has changed into its data folder. "-" stays standard input.
+void resolve_user_paths(CommandLine& cl);
 
 }  // namespace app

@@ -1,13 +1,18 @@
 // zjmail: start-up of the process, the choice of backend, and the exit status.
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/data_dir.h"
 #include "app/globals.h"
+#include "app/icon.h"
 #include "app/key_file.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -32,6 +37,12 @@ std::string read_keys(const std::string& file) {
   return std::move(read.keys);
 }
 
+// Fonts are sought in the driver folder, then in the current directory (the data folder).
+std::vector<std::filesystem::path> font_dirs() { return {app::settings().driver_dir, "."}; }
+
+// The window's icon, drawn as the desktop's icons are (make_icons).
+constexpr int kWindowIconSize = 64;
+
 std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
   using app::BackendKind;
   if (cl.backend == BackendKind::kHeadless)
@@ -46,7 +57,8 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
     }
   }
   try {
-    return screen::load_window_backend({scale, app::settings().accelerated_renderer});
+    return screen::load_window_backend({scale, app::banner_icon(kWindowIconSize, font_dirs()),
+                                        app::settings().accelerated_renderer});
   } catch (const std::runtime_error& window) {
     if (cl.backend == BackendKind::kWindow) throw StartError(window.what());
     // No display: the terminal it was started from, when there is one.
@@ -60,7 +72,7 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
 
 screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& trace) {
   screen::DeviceOptions options;
-  options.font_dirs = {app::settings().driver_dir, "."};
+  options.font_dirs = font_dirs();
   if (cl.trace_file) {
     const auto status = trace.open(*cl.trace_file);
     if (!status.ok()) throw StartError(status.message());
@@ -76,10 +88,29 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
   return options;
 }
 
-int run(const app::CommandLine& cl) {
+// Changes into the data folder the command line or the environment names, if any.
+void use_data_dir(const app::CommandLine& cl) {
+  std::optional<std::filesystem::path> dir = app::settings().data_dir;
+  if (cl.data_dir) dir = *cl.data_dir;
+  if (cl.per_user) {
+    dir = app::per_user_data_dir();
+    if (!dir) throw StartError("no per-user folder: neither XDG_DATA_HOME nor a home is known");
+    if (const auto made = app::make_private_dirs(*dir); !made.ok())
+      throw StartError(made.message());
+  }
+  if (!dir) return;
+  if (const auto entered = app::enter_data_dir(*dir); !entered.ok())
+    throw StartError(entered.message());
+}
+
+int run(app::CommandLine cl) {
   auto loaded = app::settings_from_environment();
   if (!loaded.error.empty()) throw StartError(loaded.error);
+  // What the user named means what it meant where the program was started.
+  app::resolve_user_paths(cl);
+  loaded.settings.driver_dir = std::filesystem::absolute(loaded.settings.driver_dir);
   app::use_settings(loaded.settings);
+  use_data_dir(cl);
   std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
   std::unique_ptr<files::DiskOverride> crash_in_force;
   if (const auto point = app::settings().crash_point) {

@@ -23,6 +23,7 @@ SettingsResult settings_from_environment() {
   if (s.admin_password.size() > kMaxAdminPassword)
     result.error = "ZJMAIL_ADMIN_PASSWORD is longer than 19 characters and could never be typed";
   if (const char* v = env("ZJMAIL_DRIVER_DIR")) s.driver_dir = v;
+  if (const char* v = env("ZJMAIL_DATA_DIR")) s.data_dir = v;
   if (const char* v = env("ZJMAIL_DELAY_SCALE")) {
     char* end = nullptr;
     const double scale = std::strtod(v, &end);

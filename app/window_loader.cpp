@@ -11,10 +11,15 @@ namespace {
 
 constexpr char kModuleName[] = "zjmail-window.so";
 
+// Installed, the module is in its own folder under lib/ (the same way from bin/ whatever the
+// prefix); in the build tree it stands beside the program.
 std::filesystem::path module_path() {
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path(kModuleName) : program.parent_path() / kModuleName;
+  if (ec) return kModuleName;
+  const auto bin = program.parent_path();
+  const auto installed = bin / ZJMAIL_MODULEDIR_FROM_BINDIR / kModuleName;
+  return std::filesystem::is_regular_file(installed, ec) ? installed : bin / kModuleName;
 }
 
 }  // namespace

@@ -18,9 +18,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace
-
-base::Status write_png(const std::string& path, const Framebuffer& picture) {
+base::Status write_indexed_png(const std::string& path, int width, int height,
+                               const std::uint8_t* pixels) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -30,19 +29,28 @@ base::Status write_png(const std::string& path, const Framebuffer& picture) {
     return base::Status::error("cannot encode " + path);
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, Framebuffer::kWidth, Framebuffer::kHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
   png_set_PLTE(png, info, colours, 16);
   png_write_info(png, info);
-  for (int y = 0; y < Framebuffer::kHeight; ++y)
-    png_write_row(png, picture.data() + y * Framebuffer::kWidth);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + y * width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(file.get()) != 0)
     return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
   return base::Status::success();
+}
+
+}  // namespace
+
+base::Status write_png(const std::string& path, const Framebuffer& picture) {
+  return write_indexed_png(path, Framebuffer::kWidth, Framebuffer::kHeight, picture.data());
+}
+
+base::Status write_png(const std::string& path, const Icon& icon) {
+  return write_indexed_png(path, icon.size, icon.size, icon.pixels.data());
 }
 
 std::optional<Framebuffer> read_png(const std::string& path) {

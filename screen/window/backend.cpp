@@ -13,6 +13,7 @@
 #include "screen/interrupt.h"
 #include "screen/window/keys.h"
 #include "screen/window/layout.h"
+#include "screen/window/window_icon.h"
 
 namespace screen {
 namespace {
@@ -125,6 +126,7 @@ void WindowBackend::open_window() {
                                  Framebuffer::kWidth * scale, Framebuffer::kHeight * scale,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) fail(SdlVideo::cannot_open());
+  set_window_icon(window_.get(), options_.icon);
   SDL_SetWindowMinimumSize(window_.get(), Framebuffer::kWidth, Framebuffer::kHeight);
   if (!options_.accelerated) {
     // Else SDL would put the window's own surface on a GL texture, loading GL after all.

@@ -151,7 +151,7 @@ class WindowRendererTest : public WindowBackendTest, public testing::WithParamIn
 
 TEST_P(WindowRendererTest, ShowsEachFrameAtTheLargestWholeScale) {
   const Framebuffer frames = frames_picture(), stripes = stripes_picture();
-  open(frames, {.accelerated = GetParam()});
+  open(frames, {.delay_scale = 1.0, .icon = {}, .accelerated = GetParam()});
   // The 1280x1024 screen holds the picture twice over, not three times.
   expect_window_shows(frames, {1280, 960}, {0, 0, 1280, 960});
   show(stripes);

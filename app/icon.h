@@ -1,0 +1,16 @@
+#pragma once
+// The program's icon, for the window and the desktop: the grey "ZJ" of the banner.
+
+#include <filesystem>
+#include <vector>
+
+#include "screen/icon.h"
+
+namespace app {
+
+// Draws the banner as the message screens do, on a device of its own that shows nothing, and
+// cuts the "ZJ" out of it, `size` pixels square. Fonts are sought in `font_dirs` as in a run.
+// Call it while no device is installed.
+screen::Icon banner_icon(int size, std::vector<std::filesystem::path> font_dirs);
+
+}  // namespace app

@@ -1,0 +1,102 @@
+// Where the program keeps its files: --data-dir, ZJMAIL_DATA_DIR and --per-user, and the
+// paths the user names, which keep meaning the folder the program was started in.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "testing/mail_script.h"
+#include "testing/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace script = testing_support::script;
+using testing_support::ProgramFolder;
+using testing_support::ProgramRun;
+
+const std::string kRegisterAndExit =
+    std::string(script::kSplash) + script::registration("Ann", "ann@x.org") + script::kExit;
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(DataDir, FilesGoToTheNamedFolderAndUserPathsStayWhereTheProgramStarted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* folder;  // where the account file must be
+  } cases[] = {
+      {"option", {"--data-dir=mail", "--snapshots=shots"}, {}, "mail"},
+      {"environment", {"--snapshots=shots"}, {{"ZJMAIL_DATA_DIR", "mail"}}, "mail"},
+      {"option over environment",
+       {"--data-dir=mail", "--snapshots=shots"},
+       {{"ZJMAIL_DATA_DIR", "elsewhere"}},
+       "mail"},
+      {"neither", {"--snapshots=shots"}, {}, "."},
+  };
+  for (const auto& c : cases) {
+    ProgramFolder folder;
+    fs::create_directory(folder.path() / "mail");
+    const ProgramRun run = folder.run(kRegisterAndExit, c.args, c.env);
+    ASSERT_EQ(run.status, 1) << c.name << ": " << run.error_output;
+    const fs::path data = folder.path() / c.folder;
+    const auto accounts = folder.read_file((fs::path(c.folder) / "zjmail.txt").string());
+    EXPECT_EQ(script::address_counts(accounts)["ann@x.org"], 1) << c.name;
+    EXPECT_TRUE(fs::exists(data / "sann@x.org")) << c.name;
+    EXPECT_EQ(fs::exists(folder.path() / "zjmail.txt"), std::string(c.folder) == ".") << c.name;
+    EXPECT_TRUE(fs::exists(folder.path() / "shots" / "00001.png")) << c.name;
+    EXPECT_FALSE(fs::exists(folder.path() / "mail" / "shots")) << c.name;
+  }
+}
+
+TEST(DataDir, AFolderThatCannotBeUsedIsRefusedBeforeAnyScreen) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"--data-dir=missing"}, "zjmail: cannot use the data folder missing: No such file"},
+      {{"--data-dir=plain"}, "zjmail: cannot use the data folder plain: Not a directory"},
+      {{"--data-dir=mail", "--per-user"}, "zjmail: give --data-dir or --per-user, not both"},
+  };
+  for (const auto& c : cases) {
+    ProgramFolder folder;
+    folder.write_file("plain", "");
+    fs::create_directory(folder.path() / "mail");
+    const ProgramRun run = folder.run(kRegisterAndExit, c.args);
+    EXPECT_EQ(run.status, 2) << c.reason;
+    EXPECT_EQ(run.error_output.rfind(c.reason, 0), 0u) << run.error_output;
+    EXPECT_TRUE(run.ops("initgraph").empty()) << c.reason;
+    EXPECT_FALSE(folder.exists("zjmail.txt")) << c.reason;
+  }
+}
+
+TEST(DataDir, PerUserFolderIsMadeOwnerOnlyUnderTheUsersDataHome) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;  // paths relative to the test's folder, made absolute
+    const char* folder;
+  } cases[] = {
+      {"XDG_DATA_HOME", {{"XDG_DATA_HOME", "xdg"}, {"HOME", "home"}}, "xdg/zjmail"},
+      {"HOME", {{"XDG_DATA_HOME", ""}, {"HOME", "home"}}, "home/.local/share/zjmail"},
+  };
+  for (const auto& c : cases) {
+    ProgramFolder folder;
+    std::map<std::string, std::string> env;
+    for (const auto& [name, value] : c.env)
+      env[name] = value.empty() ? "" : (folder.path() / value).string();
+    const ProgramRun run = folder.run(kRegisterAndExit, {"--per-user"}, env);
+    ASSERT_EQ(run.status, 1) << c.name << ": " << run.error_output;
+    const fs::path data = folder.path() / c.folder;
+    EXPECT_EQ(mode_of(data), 0700u) << c.name;
+    EXPECT_EQ(mode_of(data.parent_path()), 0700u) << c.name << ": a folder made above it";
+    EXPECT_TRUE(fs::exists(data / "zjmail.txt")) << c.name;
+    EXPECT_FALSE(folder.exists("zjmail.txt")) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR and checks what the installed program brings: it
+# runs headless from there with its files in the data folder, finds its window module in its
+# own folder under lib/, its man page renders and documents every option, its desktop entry
+# validates and starts it, and its icons are PNGs of their sizes.
+# Arguments: the zjmail binary (the build tree is its folder), the source folder.
+set -uo pipefail
+
+build=$(dirname "$1")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
+  { cat "$root/install.log"; echo "FAIL: cmake --install"; exit 1; }
+bin="$root/usr/bin/zjmail"
+keys='k2\nAnn\rLee\rParis\rann@x.org\npw\r3\n'  # register Ann, then Exit
+
+# Headless from the installed tree: the files in the data folder, the trace where it was named.
+mkdir -p "$root/start/mail"
+cd "$root/start" || exit 1
+printf "$keys" | "$bin" --keys=- --data-dir=mail --trace=trace.jsonl 2>"$root/err"
+status=$?
+[[ $status -eq 1 ]] || fail "headless run: status $status: $(cat "$root/err")"
+[[ $(stat -c %s mail/zjmail.txt 2>/dev/null) -eq 107 ]] || fail "no account in the data folder"
+[[ -s "mail/sann@x.org" ]] || fail "no welcome message in the data folder"
+[[ -s trace.jsonl && ! -e mail/trace.jsonl ]] || fail "the trace is not where it was named"
+[[ ! -e zjmail.txt ]] || fail "an account file in the folder the program was started in"
+
+# The window module: nothing stands beside the installed program, so a window that gets as far
+# as looking for a display was loaded from lib/zjmail.
+[[ ! -e "$root/usr/bin/zjmail-window.so" ]] || fail "the module is installed beside the program"
+[[ -f "$root/usr/lib/zjmail/zjmail-window.so" ]] || fail "no module in lib/zjmail"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" --backend=window 2>"$root/err"
+grep -qF "no display (DISPLAY is not set)" "$root/err" ||
+  fail "the installed program did not load its module: $(cat "$root/err")"
+
+# The man page renders without complaint and names every option of --help.
+page="$root/usr/share/man/man1/zjmail.1"
+MANWIDTH=80 man --warnings -l "$page" >"$root/man.txt" 2>"$root/man.err" || fail "man -l failed"
+[[ ! -s "$root/man.err" ]] || fail "man page warnings: $(cat "$root/man.err")"
+for section in NAME SYNOPSIS OPTIONS ENVIRONMENT FILES "SHARED FOLDER" "EXIT STATUS" EXAMPLES; do
+  grep -q "^$section" "$root/man.txt" || fail "man page: no section $section"
+done
+for option in $("$bin" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+  grep -qF -- "$option" "$root/man.txt" || fail "man page: $option is not documented"
+done
+for setting in $("$bin" --help | grep -oE 'ZJMAIL_[A-Z_]+' | sort -u); do
+  grep -qF -- "$setting" "$root/man.txt" || fail "man page: $setting is not documented"
+done
+
+# The desktop entry validates, names the installed icon, and its command starts the program
+# on the per-user folder.
+entry="$root/usr/share/applications/zjmail.desktop"
+desktop-file-validate "$entry" || fail "desktop entry: not valid"
+grep -qx "Icon=zjmail" "$entry" || fail "desktop entry: not the zjmail icon"
+exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -1)
+[[ "$exec_line" == zjmail\ * ]] || fail "desktop entry: runs $exec_line"
+read -ra command <<<"$exec_line"
+printf "$keys" | HOME="$root/home" XDG_DATA_HOME='' "$root/usr/bin/${command[0]}" \
+  "${command[@]:1}" --keys=- 2>"$root/err"
+status=$?
+[[ $status -eq 1 ]] || fail "desktop entry's command: status $status: $(cat "$root/err")"
+data="$root/home/.local/share/zjmail"
+[[ -s "$data/zjmail.txt" ]] || fail "desktop entry's command: no account in $data"
+[[ $(stat -c %a "$data" 2>/dev/null) == 700 ]] || fail "desktop entry's command: $data not 0700"
+
+# Every icon is a PNG of the size its folder says.
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/zjmail.png"
+  read -r width height < <(od -An -tu1 -j16 -N8 "$icon" 2>/dev/null |
+    awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }')
+  [[ "$(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' ')" == 89504e470d0a1a0a ]] ||
+    fail "icon $size: not a PNG"
+  [[ "${width:-}x${height:-}" == "${size}x${size}" ]] || fail "icon $size: ${width:-?}x${height:-?}"
+done
+
+[[ $failures -eq 0 ]] && echo "install: all checks passed"
+exit $((failures > 0))
