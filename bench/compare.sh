@@ -18,7 +18,7 @@ limit_listing=$build/limit_listing
 rounds=${ROUNDS:-5}
 # 10^5 invalid start-menu choices, headless without --snapshots, before the headless runs
 # stopped drawing pixels: measured on the development machine (see README, Speed and memory).
-baseline_invalid_ms=${BASELINE_INVALID_MS:-2640}
+baseline_invalid_ms=${BASELINE_INVALID_MS:-2490}
 work=$(mktemp -d /tmp/zjmail-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 0
