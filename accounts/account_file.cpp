@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "files/dir_lock.h"
 #include "files/names.h"
 
 namespace accounts {
@@ -27,11 +26,27 @@ bool holds_address(std::span<const std::uint8_t> image, std::string_view address
   return holds(signiu::email_field(image.first<signiu::kImageSize>()), address);
 }
 
-// Decodes into `into` the first record that holds the address and satisfies `also`. The scan
+// Decodes into `into` the first record whose image satisfies `matches`.
+template <typename Matches>
+bool find_first(signiu& into, Matches matches) {
+  constexpr std::size_t size = signiu::kImageSize;
+  bool found = false;
+  files::read_record_blocks(files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at < records.size() && !found; at += size) {
+      const auto image = records.subspan(at, size);
+      found = matches(image);
+      if (found) into = decode(image);
+    }
+    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+  });
+  return found;
+}
+
+// The same for the first record that holds the address and satisfies `also`, faster: the scan
 // of a block looks at one byte a record, where the address's terminator would stand, and
 // compares the address only where that byte is one (holds() then checks the rest).
 template <typename Also>
-bool find_first(signiu& into, std::string_view address, Also also) {
+bool find_first_of_address(signiu& into, std::string_view address, Also also) {
   constexpr std::size_t size = signiu::kImageSize;
   constexpr std::size_t width = sizeof into.email;
   if (address.size() >= width) return false;  // no field can hold it
@@ -61,16 +76,6 @@ files::Status append_account(const signiu& record) {
   return files::append_record(files::kAccountFile, record.image());
 }
 
-files::Status register_account(const signiu& record) {
-  return files::with_dir_lock([&] {
-    signiu existing;
-    if (find_account(existing, record.email))
-      return files::Status::error(std::string("the address ") + record.email +
-                                  " was registered meanwhile");
-    return append_account(record);
-  });
-}
-
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit) {
   return files::read_records(files::kAccountFile, signiu::kImageSize, [&](auto image) {
     into = decode(image);
@@ -79,11 +84,20 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
 }
 
 bool find_account(signiu& into, std::string_view address) {
-  return find_first(into, address, [](auto) { return true; });
+  return find_first_of_address(into, address, [](auto) { return true; });
+}
+
+bool shares_mailbox_name(std::string_view address) {
+  const std::string with_s = "s" + std::string(address);
+  const bool has_s = !address.empty() && (address[0] == 's' || address[0] == 'S');
+  signiu unused;
+  return find_first(unused, [&](auto image) {
+    return holds_address(image, with_s) || (has_s && holds_address(image, address.substr(1)));
+  });
 }
 
 bool find_signin(signiu& into, std::string_view address, std::string_view password) {
-  return find_first(into, address, [&](auto image) {
+  return find_first_of_address(into, address, [&](auto image) {
     return holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
   });
 }

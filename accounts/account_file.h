@@ -19,16 +19,17 @@ namespace accounts {
 // Adds the record at the end of the account file, creating it when missing.
 files::Status append_account(const signiu& record);
 
-// Adds the record unless its address is registered already, checking and adding under the
-// folder's lock, so that two programs registering one address at once cannot both succeed.
-files::Status register_account(const signiu& record);
-
 // Reads the records one after another into `into` and hands each to `visit`, until it answers
 // kStop. False when the account file cannot be opened (for instance when it does not exist).
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit);
 
 // Whether a record of the address exists; the first such record is left in `into`.
 bool find_account(signiu& into, std::string_view address);
+
+// Whether a registered address shares a mailbox name with `address`: it is "s" followed by
+// `address`, or `address` is "s" followed by it, in any letter case (the inbox of the one is the
+// sent file of the other).
+bool shares_mailbox_name(std::string_view address);
 
 // Whether a record has both the address and the password, each ignoring letter case; the
 // first such record is left in `into`. Only that record is decoded, so a sign-in costs little

@@ -273,18 +273,6 @@ TEST_F(AccountFileTest, SignInFindsAccountsAcrossTheBlocksOfALargeFile) {
   }
 }
 
-TEST_F(AccountFileTest, RegisteringRefusesAnAddressAlreadyThereInAnyCase) {
-  files::put_file(files::kAccountFile, account("A", "ann@x.y"));
-  signiu s;
-  std::strcpy(s.email, "ANN@X.Y");
-  const files::Status refused = register_account(s);
-  EXPECT_FALSE(refused.ok());
-  EXPECT_NE(refused.message().find("registered meanwhile"), std::string::npos);
-  std::strcpy(s.email, "bob@x.y");
-  EXPECT_TRUE(register_account(s).ok());
-  EXPECT_EQ(files::file_bytes(files::kAccountFile).size(), 2 * 107u);
-}
-
 TEST_F(AccountFileTest, FailuresAreToldAndTheFileKept) {
   files::FaultyDisk faulty(files::disk());
   files::DiskOverride use(faulty);
@@ -292,7 +280,8 @@ TEST_F(AccountFileTest, FailuresAreToldAndTheFileKept) {
   files::put_file(files::kAccountFile, old);
   faulty.fail_next(files::Operation::kRename);
   EXPECT_EQ(remove_account_records("a@x.y").message(),
-            "could not rename the temporary file remacc.txt to zjmail.txt: Input/output error");
+            "could not rename the temporary file remacc.txt to zjmail.txt: the disk could not be "
+            "read or written");
   faulty.fail_next(files::Operation::kWrite, files::Fault::kNoSpace);
   EXPECT_FALSE(append_account(signiu{}).ok());
   EXPECT_EQ(files::file_bytes(files::kAccountFile), old);

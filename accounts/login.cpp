@@ -31,14 +31,21 @@ void wait_box() {
 
 }  // namespace
 
+SignIn check_sign_in(const char* e, const char* p, signiu& into) {
+  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p)
+    return SignIn::kAdministrator;
+  return find_signin(into, e, p) ? SignIn::kUser : SignIn::kRefused;
+}
+
 void login(const char* e, const char* p) {
-  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p) {
+  const SignIn who = check_sign_in(e, p, g.s);
+  if (who == SignIn::kAdministrator) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");
     g.s.mainpage();
     return;
   }
-  const bool matched = find_signin(g.s, e, p);
+  const bool matched = who == SignIn::kUser;
   if (matched) {
     files::set_text(g.nm1, std::string(g.s.retfname()) + " " + g.s.retlname());
     files::set_text(g.ufname, g.s.reteid());

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "accounts/account_file.h"
+#include "accounts/new_account.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
 #include "files/fixed_text.h"
@@ -13,6 +13,7 @@
 #include "screen/graphics.h"
 #include "screen/masked_entry.h"
 #include "screen/title_box.h"
+#include "screen/wrap.h"
 
 namespace accounts {
 namespace {
@@ -28,11 +29,6 @@ bool acceptable_address(const std::string& address) {
   int marks = 0;
   for (const char c : address) marks += c == '.' || c == '@';
   return marks >= 2 && files::is_safe_name(address);
-}
-
-bool already_registered(const std::string& address) {
-  signiu found{};
-  return find_account(found, address);
 }
 
 }  // namespace
@@ -55,11 +51,18 @@ void signiu::check_email() {
     if (address.size() >= sizeof email) address.resize(sizeof email - 1);
     if (!acceptable_address(address)) {
       cout << "\n\n\t\t\tInvalid Email ID.....";
-    } else if (already_registered(address)) {
-      cout << "\n\n\t\t\tEmail ID Already Exists.....";
-    } else {
-      files::set_text(email, address);
-      return;
+      continue;
+    }
+    switch (standing_of(address)) {
+      case AddressStanding::kRegistered:
+        cout << "\n\n\t\t\tEmail ID Already Exists.....";
+        break;
+      case AddressStanding::kNotAvailable:
+        cout << "\n\n\t\t\tEmail ID Not Available.....";
+        break;
+      case AddressStanding::kFree:
+        files::set_text(email, address);
+        return;
     }
   }
 }
@@ -80,21 +83,21 @@ void signiu::create_newuser() {
   files::set_text(pass, read_masked(sizeof pass - 1));
   files::set_text(app::g.e, email);
   files::set_text(app::g.nm1, std::string(fname) + " " + lname);
-  closegraph();
 }
 
+// The form leaves its screen open, so that a failure to save shows under its title; the
+// screen closes once the account is saved or the failure has been read.
 void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
-  const files::Status saved = register_account(app::g.s);
+  // Without its account record the address has no account, so it gets no welcome message.
+  const base::Status saved = register_account(app::g.s, [] { mail::defaultmsg(); });
   if (!saved.ok()) {
-    // Without its account record the address has no account, so it gets no welcome message.
-    cout << "\n\n\t\t\tRegistration Failed: Account Not Saved."
-         << "\n\t\t\t" << saved.message() << "\n\t\t\tPlease Any Key to continue.....";
+    cout << "\n\n\t\t\tRegistration Failed: Account Not Saved.\n\t\t\t"
+         << wrap_words(saved.message(), "\t\t\t") << "\n\t\t\tPlease Any Key to continue.....";
     getch();
-    return;
   }
-  mail::defaultmsg();
+  closegraph();
 }
 
 }  // namespace accounts

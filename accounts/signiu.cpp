@@ -8,12 +8,12 @@ namespace {
 using files::Field;
 using files::Terminator;
 
-constexpr Field kFname{0, 20};
-constexpr Field kLname{20, 20};
-constexpr Field kCity{40, 15};
-constexpr Field kEmail{55, 30};
-constexpr Field kPass{85, 20};
-constexpr Field kCh{105, 2};
+constexpr Field kFname = signiu::kFname;
+constexpr Field kLname = signiu::kLname;
+constexpr Field kCity = signiu::kCity;
+constexpr Field kEmail = signiu::kEmail;
+constexpr Field kPass = signiu::kPass;
+constexpr Field kCh = signiu::kCh;
 static_assert(sizeof(signiu::fname) == kFname.size && sizeof(signiu::lname) == kLname.size &&
               sizeof(signiu::city) == kCity.size && sizeof(signiu::email) == kEmail.size &&
               sizeof(signiu::pass) == kPass.size && sizeof(signiu::ch) == kCh.size);

@@ -38,6 +38,7 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_flag("--per-user", cl.per_user,
                "keep them in the user's own folder, $XDG_DATA_HOME/zjmail (default "
                "~/.local/share/zjmail), made owner-only when missing");
+  add_tool_commands(cli, cl.tool);
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_DATA_DIR (as "
@@ -75,6 +76,8 @@ void resolve_user_paths(CommandLine& cl) {
   if (cl.keys_file != "-") resolve(cl.keys_file);
   resolve(cl.trace_file);
   resolve(cl.snapshot_dir);
+  std::string& out = cl.tool.export_request.out;
+  if (out != "-" && !out.empty()) out = std::filesystem::absolute(out).string();
 }
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/tool_commands.h"
+
 namespace app {
 
 enum class BackendKind { kAuto, kWindow, kTerminal, kHeadless };
@@ -15,6 +17,7 @@ struct CommandLine {
   std::optional<std::string> snapshot_dir;
   std::optional<std::string> data_dir;  // the folder of the program's files
   bool per_user = false;                // the data folder is the user's own (app/data_dir.h)
+  ToolCommand tool;  // `zjmail export` or `zjmail check` instead of the screens
 };
 
 struct ParseResult {

@@ -1,5 +1,7 @@
 // zjmail: start-up of the process, the choice of backend, and the exit status.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -45,9 +47,14 @@ constexpr int kWindowIconSize = 64;
 
 std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
   using app::BackendKind;
-  if (cl.backend == BackendKind::kHeadless)
+  if (cl.backend == BackendKind::kHeadless) {
+    // Keys piped in are taken as they are wanted, so that they can come step by step.
+    struct stat in {};
+    if (cl.keys_file == "-" && ::fstat(0, &in) == 0 && S_ISFIFO(in.st_mode))
+      return screen::HeadlessBackend::from_pipe(0);
     return std::make_unique<screen::HeadlessBackend>(cl.keys_file ? read_keys(*cl.keys_file)
                                                                   : std::string());
+  }
   const double scale = app::settings().delay_scale;
   if (cl.backend == BackendKind::kTerminal) {
     try {
@@ -117,6 +124,7 @@ int run(app::CommandLine cl) {
     crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
     crash_in_force = std::make_unique<files::DiskOverride>(*crash);
   }
+  if (cl.tool.kind != app::ToolCommand::Kind::kNone) return app::run_tool_command(cl.tool);
   screen::Trace trace;
   const auto options = device_options(cl, trace);
   screen::install_interrupt_handlers();

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "accounts/removal.h"
 #include "app/globals.h"
 #include "app/start_menu.h"
 #include "screen/graphics.h"
@@ -9,6 +10,9 @@ namespace app {
 using namespace screen;
 
 int run_program() {
+  // A removal that an earlier run could not finish is finished before anyone signs in; a
+  // failure here is met again, under the lock, by the next registration or removal.
+  (void)accounts::finish_interrupted_removal();
   initgraph();
   setcolor(2);
   clrscr();

@@ -18,7 +18,7 @@ class [[nodiscard]] Status {
 
   bool ok() const { return code_ == Code::kOk; }
   bool is_not_found() const { return code_ == Code::kNotFound; }
-  // Empty for success, e.g. "could not write the temporary file Tempzj: No space left on device".
+  // Empty for success, e.g. "could not write the temporary file Tempzj: the disk is full".
   const std::string& message() const { return message_; }
 
  private:

@@ -65,6 +65,14 @@ void write_mailbox(const std::filesystem::path& file, std::size_t count) {
   write_all<mail::msg>(file, count, message);
 }
 
+void write_matching_mailbox(const std::filesystem::path& file, std::size_t count) {
+  write_all<mail::msg>(file, count, [](std::size_t i) {
+    mail::msg m = message(i);
+    m.setmsgid(16);
+    return m;
+  });
+}
+
 void write_mbox(const std::filesystem::path& file, std::size_t count) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   for (std::size_t i = 0; i < count; ++i) {

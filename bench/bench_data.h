@@ -13,6 +13,9 @@ void write_accounts(const std::filesystem::path& file, std::size_t count,
                     const std::string& last = "last@bench.org");
 // `count` messages to the inbox of "ann@bench.org", ids 16, 17, ... wrapping within 16 bits.
 void write_mailbox(const std::filesystem::path& file, std::size_t count);
+// `count` messages to the same inbox that all have the id 16, so that a read by id matches
+// every one.
+void write_matching_mailbox(const std::filesystem::path& file, std::size_t count);
 // The same messages as an mbox, for a mail reader to list.
 void write_mbox(const std::filesystem::path& file, std::size_t count);
 

@@ -131,6 +131,14 @@ for n in 100000 1000000; do
   rm -f original sann@bench.org copy
 done
 
+in_folder export
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" mailbox 100000 sann@bench.org
+if read -r z c < <(medians "echo pw | '$zjmail' export --password-stdin ann@bench.org" \
+  "cat sann@bench.org" | xargs); then
+  echo "| export as mbox | 100000 messages | $z ms | \`cat\` of the mailbox: $c ms | $(ratio "$z" "$c") |"
+fi
+
 # 10^5 invalid choices at the start menu, each answered by a key: no file work at all.
 in_folder invalid
 python3 -c "import sys; sys.stdout.write('k' + '9\nk' * 100000 + '3\n')" >keys
@@ -233,6 +241,18 @@ printf "$listing" >keys
 small=$("$data" mailbox 1000 sann@bench.org && peak_mib "$zj")
 large=$("$data" mailbox 1000000 sann@bench.org && peak_mib "$zj")
 echo "| inbox listing | $small MiB | $large MiB |"
+# Read by id over a mailbox whose every record has the id typed: one view after another, each
+# with its key, and at most one message held at a time (at most 8 MiB for the whole run).
+read_keys() { python3 -c "import sys; sys.stdout.write('k1\\nann@bench.org\\npw\\r2\\n1\\n16\\n' + 'k' * $1 + '5\\n3\\n')"; }
+in_folder mem_read
+"$data" accounts 0 zjmail.txt ann@bench.org
+"$data" matching 1000 sann@bench.org
+read_keys 1000 >keys
+small=$(peak_mib "$zj")
+"$data" matching 1000000 sann@bench.org
+read_keys 1000000 >keys
+large=$(peak_mib "$zj")
+echo "| read by id, every record a match (at most 8 MiB) | $small MiB | $large MiB |"
 
 echo
 echo "## Goals"

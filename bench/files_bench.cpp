@@ -125,7 +125,7 @@ void BM_DeleteById(benchmark::State& state) {
     state.PauseTiming();
     fs::copy_file(original, name, fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    if (!mail::delete_messages(name, 29'999).ok()) state.SkipWithError("delete failed");
+    if (!mail::delete_messages(name, 29'999, SIZE_MAX).ok()) state.SkipWithError("delete failed");
   }
 }
 BENCHMARK(BM_DeleteById)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // zjmail_benchdata KIND COUNT FILE [ADDRESS]: writes COUNT accounts (then ADDRESS, password
-// "pw"), COUNT messages of a mailbox, or the same messages as an mbox.
+// "pw"), COUNT messages of a mailbox (all with the id 16 for "matching"), or the same messages
+// as an mbox.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: zjmail_benchdata accounts|mailbox|mbox COUNT FILE [ADDRESS]\n");
+    std::fprintf(stderr,
+                 "usage: zjmail_benchdata accounts|mailbox|matching|mbox COUNT FILE [ADDRESS]\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     bench::write_accounts(argv[3], count, argc == 5 ? argv[4] : "last@bench.org");
   else if (kind == "mailbox")
     bench::write_mailbox(argv[3], count);
+  else if (kind == "matching")
+    bench::write_matching_mailbox(argv[3], count);
   else if (kind == "mbox")
     bench::write_mbox(argv[3], count);
   else

@@ -14,6 +14,12 @@ struct Field {
   std::size_t size;
 };
 
+// A field with the name its record gives it, for readers that report on a file's records.
+struct NamedField {
+  const char* name;
+  Field field;
+};
+
 enum class Terminator {
   kRequired,  // the text ends with a NUL inside the field
   kOptional,  // the text may fill the field (a date stamp)

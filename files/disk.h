@@ -1,6 +1,6 @@
 #pragma once
 // The file system as the program sees it: files of the current directory, opened by name.
-// Every failure is a Status whose message is the reason alone (e.g. "No space left on device");
+// Every failure is a Status whose message is the reason alone (e.g. "the disk is full");
 // callers put the file's name and what they were doing in front of it.
 
 #include <cstddef>

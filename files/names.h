@@ -14,9 +14,13 @@ namespace files {
 inline constexpr char kAccountFile[] = "zjmail.txt";
 inline constexpr char kAccountTemp[] = "remacc.txt";
 inline constexpr char kMailboxTemp[] = "Tempzj";
-// The name holds a space: addresses and mailbox names are read as single words, so none of
-// them can ever name the lock file.
+// Every name that begins with "zjmail" and a blank is the program's own: addresses are read as
+// single words, so registration never forms one, and a mailbox name that would begin so (from
+// an account file written elsewhere) is refused.
+inline constexpr char kReservedPrefix[] = "zjmail ";
 inline constexpr char kLockFile[] = "zjmail lock";
+// Stands while an account is removed (accounts/removal.h): the removed account's record image.
+inline constexpr char kRemovalIntent[] = "zjmail removal";
 
 // False for an empty name, ".", "..", and a name holding '/' or a NUL byte.
 bool is_safe_name(std::string_view name);

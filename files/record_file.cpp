@@ -24,6 +24,7 @@ Status failure(const std::string& doing, const Status& cause) {
 }
 
 Status refused(std::string_view name) {
+  if (name.empty()) return Status::error("could not use a file without a name");
   return Status::error("could not use the file " + std::string(name) +
                        ": the name names no file of the current directory");
 }
@@ -240,6 +241,23 @@ Status rewrite_records(std::string_view name, std::string_view temp_name, std::s
   if (!is_safe_name(temp_name)) return refused(temp_name);
   return with_dir_lock(
       [&] { return rewrite_locked(std::string(name), std::string(temp_name), record_size, keep); });
+}
+
+Status write_whole_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (!is_safe_name(name)) return refused(name);
+  const std::string path(name);
+  return with_dir_lock([&] {
+    std::unique_ptr<WriteFile> out;
+    Status opened = disk().open_write(path, &out);
+    if (!opened.ok()) return discard_temp(path, failure("create the file " + path, opened));
+    Status done = out->write(bytes);
+    if (!done.ok()) done = failure("write the file " + path, done);
+    if (done.ok() && !(done = out->sync()).ok()) done = failure("flush the file " + path, done);
+    if (done.ok() && !(done = out->close()).ok()) done = failure("close the file " + path, done);
+    if (!done.ok()) return discard_temp(path, done);
+    (void)disk().sync_dir();  // as after a rewrite: only less sure to survive a power cut
+    return done;
+  });
 }
 
 // Under the lock, so that an append in flight finishes before the file goes, not after.

@@ -36,11 +36,17 @@ bool read_record_blocks(std::string_view name, std::size_t record_size,
 Status append_record(std::string_view name, std::span<const std::uint8_t> record);
 
 // Replaces the file by the records for which `keep` is true, in their order, written to
-// `temp_name` (created or emptied, owner only), flushed, and renamed over `name`. On failure
-// the file is as it was, `temp_name` is gone and the Status says what failed. A missing file
-// becomes an empty one; an incomplete record at the end is dropped.
+// `temp_name` (created or emptied, owner only), flushed, and renamed over `name`. `keep` is
+// asked once for each whole record, front to back, so it may count them. On failure the file
+// is as it was, `temp_name` is gone and the Status says what failed. A missing file becomes an
+// empty one; an incomplete record at the end is dropped.
 Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
                        const std::function<bool(std::span<const std::uint8_t>)>& keep);
+
+// Writes a small file of the program's own: created anew (owner only) holding exactly `bytes`,
+// flushed to disk with its folder. On failure it is removed again, so it is whole or absent
+// (but for a kill midway, after which it holds part of `bytes`).
+Status write_whole_file(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // Deletes the file. A missing file, or a name that names no file, is not an error.
 Status remove_file(std::string_view name);

@@ -83,7 +83,7 @@ TEST_F(RecordFileTest, FailedAppendLeavesTheFileAsItWas) {
       {"size", Operation::kSize, Fault::kIoError, "could not find the length of the file box"},
       {"cut", Operation::kTruncate, Fault::kIoError, "could not cut the incomplete record off"},
       {"no space", Operation::kWrite, Fault::kNoSpace, "could not write a record to the file box"},
-      {"short write", Operation::kWrite, Fault::kShortWrite, "No space left on device"},
+      {"short write", Operation::kWrite, Fault::kShortWrite, "the disk is full"},
       {"flush", Operation::kSync, Fault::kIoError, "could not flush the file box to disk"},
   };
   for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST_F(RecordFileTest, FailedAppendLeavesTheFileAsItWas) {
 TEST_F(RecordFileTest, FailedCloseIsTold) {
   faulty_.fail_next(Operation::kClose);
   Status status = append_record("box", bytes_of("aaaaa"));
-  EXPECT_EQ(status.message(), "could not close the file box: Input/output error");
+  EXPECT_EQ(status.message(), "could not close the file box: the disk could not be read or written");
 }
 
 // A short write whose taking back fails too leaves part of a record; the next append must

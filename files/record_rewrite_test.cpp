@@ -59,11 +59,11 @@ TEST_F(RecordFileTest, FailedRewriteLeavesTheFileAsItWas) {
     const char* told;
   };
   const Case cases[] = {
-      {Operation::kOpenRead, Fault::kIoError, "could not open the file box: Input/output error"},
+      {Operation::kOpenRead, Fault::kIoError, "could not open the file box: the disk could not be read or written"},
       {Operation::kOpenWrite, Fault::kIoError, "could not create the temporary file tmp"},
       {Operation::kRead, Fault::kIoError, "could not read the file box"},
       {Operation::kWrite, Fault::kNoSpace,
-       "could not write the temporary file tmp: No space left on device"},
+       "could not write the temporary file tmp: the disk is full"},
       {Operation::kWrite, Fault::kShortWrite, "could not write the temporary file tmp"},
       {Operation::kSync, Fault::kIoError, "could not flush the temporary file tmp to disk"},
       {Operation::kClose, Fault::kIoError, "could not close the temporary file tmp"},
@@ -110,7 +110,7 @@ TEST_F(RecordFileTest, RemoveFile) {
 
   put_file("box", "aaaaa");
   faulty_.fail_next(Operation::kRemove);
-  EXPECT_EQ(remove_file("box").message(), "could not remove the file box: Input/output error");
+  EXPECT_EQ(remove_file("box").message(), "could not remove the file box: the disk could not be read or written");
   EXPECT_TRUE(file_exists("box"));
 }
 

@@ -7,12 +7,14 @@
 #include "accounts/account_file.h"
 #include "app/banner.h"
 #include "app/globals.h"
+#include "files/dir_lock.h"
 #include "files/fixed_text.h"
 #include "mail/mailbox.h"
 #include "mail/message_ids.h"
 #include "mail/msg.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
+#include "screen/wrap.h"
 
 namespace mail {
 namespace {
@@ -64,6 +66,28 @@ void sending_notice() {
   }
 }
 
+// Appends to `mailbox` only while `owner` is registered, checked under the lock, so that no
+// removal by another program comes between: mail for nobody would wait for whoever registers
+// the address next.
+files::Status append_for(const char* owner, std::string_view mailbox, const msg& m,
+                         const char* whose) {
+  return files::with_dir_lock([&] {
+    accounts::signiu found{};
+    if (!accounts::find_account(found, owner))
+      return files::Status::error(std::string(whose) + " " + owner +
+                                  " is no longer registered: the account was removed meanwhile");
+    return append_message(mailbox, m);
+  });
+}
+
+files::Status sent_copy(const msg& m) {
+  if (app::admin_signed_in()) return append_message(app::mailbox_owner(), m);
+  return append_for(g.ufname, g.ufname, m, "your address");
+}
+
+// The reason below the notice (which ends in console row 18).
+void tell(const files::Status& reason) { write_below(20, reason.message()); }
+
 }  // namespace
 
 void msg::compose_mail() {
@@ -82,21 +106,21 @@ void msg::compose_mail() {
 void write_msg() {
   msg& m = g.m;
   m.gettime();
-  const files::Status inbox = append_message(g.iid, m);
+  const files::Status inbox = append_for(g.frmid1, g.iid, m, "the address");
   sending_notice();
   if (inbox.ok()) {
     outtextxy(218, 240, "Message will Successful Sent.");
     outtextxy(218, 260, "Please any key to Continue.");
     // Without a recipient's copy there is nothing to keep a copy of.
-    const files::Status sent = append_message(app::mailbox_owner(), m);
+    const files::Status sent = sent_copy(m);
     if (!sent.ok()) {
       outtextxy(218, 272, "No Copy Kept In Sent Mail.");
-      cout << "\n\n" << sent.message();
+      tell(sent);
     }
   } else {
     outtextxy(218, 240, "Message Could Not Be Sent.");
     outtextxy(218, 260, "Please any key to Continue.");
-    cout << "\n\n" << inbox.message();
+    tell(inbox);
   }
   getch();
   files::set_text(g.iid, "s");

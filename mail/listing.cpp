@@ -35,17 +35,18 @@ void heading(const MailboxScreen& screen) {
   cout << kStars;
 }
 
-// The heading and a row for every whole record; false when the mailbox cannot be opened.
-bool list(const MailboxScreen& screen, const std::string& mailbox) {
-  bool headed = false;
+// The heading and a row for every whole record, each read into g.m; false when the mailbox
+// cannot be opened. *listed is how many records were shown.
+bool list(const MailboxScreen& screen, const std::string& mailbox, std::size_t* listed) {
+  *listed = 0;
   const bool opened = scan_messages(mailbox, [&](const msg& record) {
-    if (!headed) heading(screen);
-    headed = true;
+    if (*listed == 0) heading(screen);
+    ++*listed;
     g.m = record;
     (g.m.*screen.row)();
     return files::ScanStep::kContinue;
   });
-  if (opened && !headed) heading(screen);
+  if (opened && *listed == 0) heading(screen);
   return opened;
 }
 
@@ -55,7 +56,8 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
   clrscr();
   closegraph();
   initgraph();
-  if (!list(screen, mailbox)) {
+  std::size_t listed = 0;
+  if (!list(screen, mailbox, &listed)) {
     cout << "\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue.....";
     getch();
     return Pass::kDone;
@@ -69,7 +71,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
       read_by_id(screen, mailbox);
       return Pass::kDone;
     case 2:
-      delete_by_id(mailbox);
+      delete_by_id(mailbox, listed);
       return Pass::kDone;
     default:
       cout << "\n\t\tWrong Message ID.";

@@ -8,6 +8,7 @@
 // mailbox.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ namespace mail {
 // the name is then empty, which every mailbox operation refuses.
 std::string inbox_name(std::string_view owner);
 
+// The file name of a mailbox (an inbox or sent-file name, letters folded), or nullopt when no
+// mailbox file can have it: it names no file of the folder, or one of the program's own files
+// (every name beginning with "zjmail " among them).
+std::optional<std::string> mailbox_file(std::string_view mailbox);
+
+// Whether a new account of `address` would claim no file: both of its mailbox names can be
+// formed, and nothing of either name stands in the folder (a file that cannot be opened
+// counts as standing there).
+bool mailbox_names_free(std::string_view address);
+
 // Adds the record at the end of the mailbox, creating it (owner only) when missing.
 files::Status append_message(std::string_view mailbox, const msg& m);
 
@@ -29,9 +40,11 @@ files::Status append_message(std::string_view mailbox, const msg& m);
 bool scan_messages(std::string_view mailbox,
                    const std::function<files::ScanStep(const msg&)>& visit);
 
-// Rewrites the mailbox through "Tempzj" without every record whose id is `id`. Afterwards the
-// mailbox exists, holding whole records only. On failure it is as it was.
-files::Status delete_messages(std::string_view mailbox, int id);
+// Rewrites the mailbox through "Tempzj" without every record whose id is `id` among its first
+// `listed` records (those a listing showed); records after them arrived since and are kept,
+// whatever their id. Afterwards the mailbox exists, holding whole records only. On failure it
+// is as it was.
+files::Status delete_messages(std::string_view mailbox, int id, std::size_t listed);
 
 // Deletes the mailbox file. A missing file, or a name that names no file, is not an error.
 files::Status remove_mailbox(std::string_view mailbox);

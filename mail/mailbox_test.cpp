@@ -14,6 +14,8 @@
 namespace mail {
 namespace {
 
+constexpr std::size_t kAll = SIZE_MAX;
+
 using Ids = std::vector<int>;
 
 msg message(int id, const char* subject = "s") {
@@ -94,17 +96,30 @@ TEST_F(MailboxTest, DeleteById) {
     std::filesystem::remove("box");
     fill("box", c.before);
     files::put_file(files::kMailboxTemp, bytes(message(c.after.empty() ? 5 : c.after[0])));
-    ASSERT_TRUE(delete_messages("box", c.id).ok()) << c.what;
+    ASSERT_TRUE(delete_messages("box", c.id, kAll).ok()) << c.what;
     EXPECT_EQ(ids("box"), c.after) << c.what;
     EXPECT_EQ(files::file_bytes("box").size(), 389 * c.after.size()) << c.what;
     EXPECT_FALSE(files::file_exists(files::kMailboxTemp)) << c.what;
   }
 }
 
+TEST_F(MailboxTest, DeleteTakesOnlyFromTheRecordsTheListingShowed) {
+  const struct {
+    std::size_t listed;
+    Ids after;
+  } cases[] = {{0, {16, 17, 16, 16}}, {1, {17, 16, 16}}, {3, {17, 16}}, {9, {17}}};
+  for (const auto& c : cases) {
+    std::filesystem::remove("box");
+    fill("box", {16, 17, 16, 16});
+    ASSERT_TRUE(delete_messages("box", 16, c.listed).ok()) << c.listed;
+    EXPECT_EQ(ids("box"), c.after) << "listed " << c.listed;
+  }
+}
+
 TEST_F(MailboxTest, DeleteDropsAnIncompleteTail) {
   fill("box", {16, 17});
   files::put_file("box", files::file_bytes("box") + "partial");
-  ASSERT_TRUE(delete_messages("box", 16).ok());
+  ASSERT_TRUE(delete_messages("box", 16, kAll).ok());
   EXPECT_EQ(files::file_bytes("box").size(), 389u);
   EXPECT_EQ(ids("box"), (Ids{17}));
 }
@@ -115,8 +130,8 @@ TEST_F(MailboxTest, FailedDeleteKeepsTheMailbox) {
   files::FaultyDisk faulty(files::disk());
   files::DiskOverride use(faulty);
   faulty.fail_next(files::Operation::kWrite, files::Fault::kNoSpace);
-  EXPECT_EQ(delete_messages("box", 16).message(),
-            "could not write the temporary file Tempzj: No space left on device");
+  EXPECT_EQ(delete_messages("box", 16, kAll).message(),
+            "could not write the temporary file Tempzj: the disk is full");
   EXPECT_EQ(files::file_bytes("box"), old);
   EXPECT_FALSE(files::file_exists(files::kMailboxTemp));
 }
@@ -137,8 +152,10 @@ TEST_F(MailboxTest, RefusedMailboxes) {
     EXPECT_FALSE(append_message(name, message(16)).ok()) << name;
     EXPECT_FALSE(scan_messages(name, [](const msg&) { return files::ScanStep::kContinue; }))
         << name;
-    EXPECT_FALSE(delete_messages(name, 16).ok()) << name;
+    EXPECT_FALSE(delete_messages(name, 16, kAll).ok()) << name;
     EXPECT_TRUE(remove_mailbox(name).ok()) << name;
+    EXPECT_EQ(append_message(name, message(16)).message().find(" : "), std::string::npos)
+        << name << ": a text naming an empty file name";
   }
   EXPECT_FALSE(files::file_exists("s.."));
   EXPECT_FALSE(files::file_exists("../box"));
@@ -150,14 +167,14 @@ TEST_F(MailboxTest, RefusedMailboxes) {
 TEST_F(MailboxTest, TheProgramsOwnFilesAreNoMailboxes) {
   const std::string own_bytes(107, 'a');
   for (const char* name : {"zjmail.txt", "ZJmail.TXT", "remacc.txt", "Tempzj", "tempzj",
-                           "zjmail lock", "ZJMAIL Lock"}) {
+                           "zjmail lock", "ZJMAIL Lock", "zjmail removal", "Zjmail whatever"}) {
     files::put_file(name, own_bytes);
     EXPECT_EQ(
         append_message(name, message(16)).message(),
         "could not use the mailbox " + std::string(name) + ": no mailbox file can have that name");
     EXPECT_FALSE(scan_messages(name, [](const msg&) { return files::ScanStep::kContinue; }))
         << name;
-    EXPECT_FALSE(delete_messages(name, 16).ok()) << name;
+    EXPECT_FALSE(delete_messages(name, 16, kAll).ok()) << name;
     EXPECT_TRUE(remove_mailbox(name).ok()) << name;
     EXPECT_EQ(files::file_bytes(name), own_bytes) << name;
   }

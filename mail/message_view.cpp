@@ -1,7 +1,6 @@
 // Reading and deleting by id, and the two message views.
 
 #include <ostream>
-#include <vector>
 
 #include "app/banner.h"
 #include "app/globals.h"
@@ -11,6 +10,7 @@
 #include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
+#include "screen/wrap.h"
 
 namespace mail {
 namespace {
@@ -47,26 +47,25 @@ void msg::dispmsgs(int id) const {
 void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   cout << "\n\t\tEnter Msg Id For Read Message::";
   const int id = screen::read_choice().value_or(kNoId);
-  // The matches are gathered first, so no file stays open while a view waits for its key.
-  std::vector<msg> matches;
+  // One record at a time, however many match: the mailbox stays open for reading while a view
+  // waits for its key (it takes no lock, and a rewrite by another program replaces the file by
+  // a rename, so this read goes on in the file as it stood).
   scan_messages(mailbox, [&](const msg& record) {
-    if (record.retimsgid() == id) matches.push_back(record);
-    return files::ScanStep::kContinue;
-  });
-  for (const msg& record : matches) {
     g.m = record;
     (g.m.*screen.view)(id);
-  }
+    return files::ScanStep::kContinue;
+  });
 }
 
-void delete_by_id(const std::string& mailbox) {
+void delete_by_id(const std::string& mailbox, std::size_t listed) {
   cout << "\n\t\tEnter Msg Id For Delete Message::";
   const int id = screen::read_choice().value_or(kNoId);
-  const files::Status status = delete_messages(mailbox, id);
+  const files::Status status = delete_messages(mailbox, id, listed);
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";
   } else {
-    cout << "\n\t\tMessage Not Deleted: Mailbox Kept As It Was.\n\t\t" << status.message();
+    cout << "\n\t\tMessage Not Deleted: Mailbox Kept As It Was.\n\t\t"
+         << wrap_words(status.message(), "\t\t");
   }
   getch();
 }

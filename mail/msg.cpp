@@ -15,12 +15,12 @@ namespace {
 using files::Field;
 using files::Terminator;
 
-constexpr Field kMsgid{0, 2};
-constexpr Field kToid{2, 30};
-constexpr Field kFrmid{32, 30};
-constexpr Field kSub{62, 50};
-constexpr Field kBody{112, 255};
-constexpr Field kMdate{367, 22};
+constexpr Field kMsgid = msg::kMsgid;
+constexpr Field kToid = msg::kToid;
+constexpr Field kFrmid = msg::kFrmid;
+constexpr Field kSub = msg::kSub;
+constexpr Field kBody = msg::kBody;
+constexpr Field kMdate = msg::kMdate;
 static_assert(sizeof(msg::msgid) == kMsgid.size && sizeof(msg::toid) == kToid.size &&
               sizeof(msg::frmid) == kFrmid.size && sizeof(msg::sub) == kSub.size &&
               sizeof(msg::body) == kBody.size && sizeof(msg::mdate) == kMdate.size);

@@ -20,11 +20,22 @@
 #include <span>
 #include <string>
 
+#include "files/coding.h"
+
 namespace mail {
 
 class msg {
  public:
   static constexpr std::size_t kImageSize = 389;
+  static constexpr files::Field kMsgid{0, 2};
+  static constexpr files::Field kToid{2, 30};
+  static constexpr files::Field kFrmid{32, 30};
+  static constexpr files::Field kSub{62, 50};
+  static constexpr files::Field kBody{112, 255};
+  static constexpr files::Field kMdate{367, 22};
+  // The text fields that hold a terminator within their width (mdate is full by design).
+  static constexpr std::array<files::NamedField, 4> kTextFields{
+      {{"recipient", kToid}, {"sender", kFrmid}, {"subject", kSub}, {"body", kBody}}};
 
   void setmsgid(int i) { msgid = static_cast<std::int16_t>(i); }
   int retimsgid() const { return msgid; }

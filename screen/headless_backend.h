@@ -14,6 +14,9 @@ class HeadlessBackend : public Backend {
   // Every byte of `keys` is one key press with that code; a line feed or a carriage return
   // is the Enter key (13).
   explicit HeadlessBackend(std::string keys);
+  // Keys read from `fd` (a pipe) only as they are wanted, waiting for each, so that whoever
+  // writes them can go step by step; the end of the pipe is the end of the keys.
+  static std::unique_ptr<HeadlessBackend> from_pipe(int fd);
 
   void present(const Scene&) override {}
   // Throws ExitRequest{3, "zjmail: no more keys"} once the script is used up.
@@ -23,8 +26,12 @@ class HeadlessBackend : public Backend {
   bool shows_picture() const override { return false; }
 
  private:
+  // Waits for more keys from the pipe; false at its end.
+  bool read_more();
+
   std::string keys_;
   std::size_t next_ = 0;
+  int pipe_fd_ = -1;
 };
 
 }  // namespace screen

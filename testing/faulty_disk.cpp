@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "files/posix_call.h"
+
 namespace files {
 namespace {
 
@@ -67,9 +69,7 @@ class FaultyWriteFile : public WriteFile {
 
 }  // namespace
 
-Status fault_status(Fault fault) {
-  return Status::error(fault == Fault::kIoError ? "Input/output error" : "No space left on device");
-}
+Status fault_status(Fault fault) { return from_errno(fault == Fault::kIoError ? EIO : ENOSPC); }
 
 void FaultyDisk::fail_next(Operation operation, Fault fault, int calls_to_pass) {
   pending_[index(operation)] = Pending{fault, calls_to_pass};

@@ -33,8 +33,8 @@ inline constexpr std::size_t kOperationCount = 13;
 static_assert(static_cast<std::size_t>(Operation::kLockDir) + 1 == kOperationCount);
 
 enum class Fault {
-  kIoError,     // fails with "Input/output error", doing nothing
-  kNoSpace,     // fails with "No space left on device", doing nothing
+  kIoError,     // fails as EIO does ("the disk could not be read or written"), doing nothing
+  kNoSpace,     // fails as ENOSPC does ("the disk is full"), doing nothing
   kShortWrite,  // writes the first half of the data, then fails as kNoSpace (kWrite only)
 };
 

@@ -1,5 +1,6 @@
 #include "testing/program_run.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,29 @@ ProgramRun ProgramFolder::run(const std::string& keys, const std::vector<std::st
   return start(keys, "", extra_args, env).wait();
 }
 
+namespace {
+
+// Forks zjmail in `dir` with `args`, standard error to `err_file`, and standard input from
+// `stdin_fd` when it is not -1.
+int spawn(const fs::path& dir, std::vector<std::string> args, const fs::path& err_file,
+          const std::map<std::string, std::string>& env, int stdin_fd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    if (!freopen(err_file.c_str(), "w", stderr)) _exit(127);
+    if (stdin_fd >= 0 && dup2(stdin_fd, 0) < 0) _exit(127);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+}  // namespace
+
 StartedRun ProgramFolder::start(const std::string& keys, const std::string& tag,
                                 const std::vector<std::string>& extra_args,
                                 const std::map<std::string, std::string>& env) const {
@@ -109,21 +133,48 @@ StartedRun ProgramFolder::start(const std::string& keys, const std::string& tag,
   std::vector<std::string> args = {ZJMAIL_BINARY, "--keys=" + keys_file.string(),
                                    "--trace=" + trace_file.string()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(127);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    if (!freopen(err_file.c_str(), "w", stderr)) _exit(127);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+  return StartedRun(*this, spawn(dir_, args, err_file, env, -1), tag);
+}
+
+StartedRun ProgramFolder::start_piped(const std::string& tag,
+                                      const std::vector<std::string>& extra_args,
+                                      const std::map<std::string, std::string>& env) const {
+  int keys[2];
+  if (pipe2(keys, O_CLOEXEC) != 0) return StartedRun(*this, -1, tag);
+  std::vector<std::string> args = {ZJMAIL_BINARY, "--keys=-",
+                                   "--trace=" + (dir_ / (".trace" + tag)).string()};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  const int pid = spawn(dir_, args, dir_ / (".err" + tag), env, keys[0]);
+  close(keys[0]);
+  return StartedRun(*this, pid, tag, keys[1]);
+}
+
+void StartedRun::feed(const std::string& keys) {
+  for (std::size_t at = 0; keys_fd_ >= 0 && at < keys.size();) {
+    const ssize_t n = ::write(keys_fd_, keys.data() + at, keys.size() - at);
+    if (n <= 0) return;
+    at += static_cast<std::size_t>(n);
   }
-  return StartedRun(*this, pid, tag);
+}
+
+bool StartedRun::wait_until_shown(const std::string& text, int seconds) const {
+  const fs::path trace = folder_.path() / (".trace" + tag_);
+  const std::string spelled = Json(Json::string_t(text)).dump();
+  const std::string inner = spelled.substr(1, spelled.size() - 2);
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    const std::string so_far = folder_.read_file(".trace" + tag_);
+    const auto at = so_far.find(inner);
+    // Written out, and a key wait after it: the program stands waiting on that screen.
+    if (at != std::string::npos && so_far.find("\"op\":\"key", at) == std::string::npos &&
+        so_far.ends_with("\n"))
+      return true;
+    usleep(10'000);
+  }
+  return false;
 }
 
 ProgramRun StartedRun::wait() {
+  if (keys_fd_ >= 0) close(keys_fd_), keys_fd_ = -1;
   int wstatus = 0;
   waitpid(pid_, &wstatus, 0);
   ProgramRun result;

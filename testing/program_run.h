@@ -36,17 +36,24 @@ class ProgramFolder;
 // A run started and not yet waited for, so that several can run at once in one folder.
 class StartedRun {
  public:
-  // Waits for the program to end and reads back what it did.
+  // Waits for the program to end and reads back what it did (a piped run's keys end first).
   ProgramRun wait();
+
+  // For a run started with start_piped: more keys, taken as the program wants them.
+  void feed(const std::string& keys);
+  // Waits until the program has written or drawn `text` and waits for a key or a line (its
+  // trace, written out at each key wait, holds it); false when it has not after `seconds`.
+  bool wait_until_shown(const std::string& text, int seconds = 20) const;
 
  private:
   friend class ProgramFolder;
-  StartedRun(const ProgramFolder& folder, int pid, std::string tag)
-      : folder_(folder), pid_(pid), tag_(std::move(tag)) {}
+  StartedRun(const ProgramFolder& folder, int pid, std::string tag, int keys_fd = -1)
+      : folder_(folder), pid_(pid), tag_(std::move(tag)), keys_fd_(keys_fd) {}
 
   const ProgramFolder& folder_;
   int pid_;
   std::string tag_;  // its own key, trace and error files are named with it
+  int keys_fd_;      // the write end of a piped run's keys, else -1
 };
 
 class ProgramFolder {
@@ -63,6 +70,10 @@ class ProgramFolder {
   StartedRun start(const std::string& keys, const std::string& tag,
                    const std::vector<std::string>& extra_args = {},
                    const std::map<std::string, std::string>& env = {}) const;
+
+  // Starts zjmail with its keys on a pipe (--keys=-), fed step by step with StartedRun::feed.
+  StartedRun start_piped(const std::string& tag, const std::vector<std::string>& extra_args = {},
+                         const std::map<std::string, std::string>& env = {}) const;
 
   std::string read_file(const std::string& name) const;
   void write_file(const std::string& name, const std::string& bytes) const;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "files/disk.h"
@@ -31,12 +32,15 @@ class RecordingBackend : public screen::HeadlessBackend {
   }
   int read_key() override {
     seen_ += last_;
+    shots_.push_back(last_);
     return HeadlessBackend::read_key();
   }
   const std::string& seen() const { return seen_; }
+  const std::vector<std::string>& shots() const { return shots_; }
 
  private:
   std::string last_, seen_;
+  std::vector<std::string> shots_;
 };
 
 class ScreenFixture {
@@ -58,6 +62,8 @@ class ScreenFixture {
   }
   // The texts drawn and the console rows of every screen that waited for a key.
   const std::string& screens_seen() const { return backend_->seen(); }
+  // The same, one screen per key wait: the drawn texts, a line each, then the 30 console rows.
+  const std::vector<std::string>& screens_at_keys() const { return backend_->shots(); }
   files::FaultyDisk& disk() { return disk_; }
 
  private:

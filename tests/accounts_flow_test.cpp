@@ -80,6 +80,39 @@ TEST(Registration, RefusesAnInvalidAddressAndOneAlreadyRegisteredInAnyCase) {
   EXPECT_FALSE(folder.exists("s../x"));
 }
 
+// A registration claims no file: neither a file that stands in the folder nor another account's
+// mailbox (the inbox of X is the sent file of "s" followed by X).
+TEST(Registration, RefusesAnAddressWhoseMailFilesAreTakenAndAsksAgain) {
+  ProgramFolder folder;
+  folder.write_file("backup.2024.txt", "someone's file");
+  const std::string keys =
+      kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+      registration("Sue", "Lee", "Rome", "sue@x.org\n", "pw") +
+      registration(
+          "Bob", "Ray", "Oslo",
+          "backup.2024.txt\nBACKUP.2024.TXT\nsann@x.org\nSAnn@X.org\nue@x.org\nbob@x.org\n", "pw") +
+      kExit;
+  const ProgramRun run = folder.run(keys);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string console = run.console_text();
+  // The typed line's end is echoed before the refusal's own line feeds.
+  const std::string refusal =
+      "Enter Email ID:ue@x.org\n\n\n\t\t\tEmail ID Not Available.....\n\n\t\t\tEnter Email "
+      "ID:bob@x.org";
+  EXPECT_NE(console.find(refusal), std::string::npos) << console;
+  int refused = 0;
+  for (auto at = console.find("Email ID Not Available....."); at != std::string::npos;
+       at = console.find("Email ID Not Available.....", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 5);
+  const std::string accounts = folder.read_file("zjmail.txt");
+  ASSERT_EQ(accounts.size(), 3u * 107);
+  EXPECT_EQ(account_at(accounts, 2).email, "bob@x.org");
+  EXPECT_EQ(folder.read_file("backup.2024.txt"), "someone's file");
+  EXPECT_EQ(folder.read_file("sann@x.org").size(), 389u);  // Ann's welcome, and nothing more
+  EXPECT_FALSE(folder.exists("ssann@x.org"));
+}
+
 TEST(SignIn, TakesTheAddressAndPasswordInAnyLetterCase) {
   ProgramFolder folder;
   const ProgramRun run =

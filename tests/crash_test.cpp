@@ -2,13 +2,16 @@
 // in a run that registers an account, sends two messages, removes the sender's account and
 // deletes a message. After
 // each kill every file holds whole records, every message and account that the screen reported
-// is there exactly once, and a next run works whatever temporary file the kill left behind.
+// is there exactly once, no mailbox is left without its account (but for the one a removal's
+// intent file names, until a next run finishes it), and a next run works whatever temporary
+// file the kill left behind; an address removed registers afresh.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <vector>
 
 #include "testing/mail_script.h"
 
@@ -79,6 +82,7 @@ class Crash : public ::testing::Test {
       expect_whole(box, 389);
     check_accounts_after_kill(reported);
     check_mail_after_kill(reported);
+    check_every_mailbox_has_its_account(Intent::kMayCover);
   }
 
   void check_accounts_after_kill(const Reports& reported) {
@@ -135,6 +139,48 @@ class Crash : public ::testing::Test {
     EXPECT_FALSE(folder.exists("scat@x.org")) << point_;
     EXPECT_FALSE(folder.exists("Tempzj")) << point_;
     EXPECT_FALSE(folder.exists("remacc.txt")) << point_;
+    check_every_mailbox_has_its_account(Intent::kNoneLeft);
+    check_removed_addresses_start_afresh();
+  }
+
+  enum class Intent { kMayCover, kNoneLeft };
+
+  // No mailbox without an account: right after a kill only the account whose removal the intent
+  // file names may have left its mailboxes, which a later run removes; after a run, none.
+  void check_every_mailbox_has_its_account(Intent intent) {
+    const std::string intended = folder.read_file("zjmail removal");
+    if (intent == Intent::kNoneLeft) {
+      EXPECT_FALSE(folder.exists("zjmail removal")) << point_;
+    }
+    const std::string covered = intended.size() >= 107 ? account_at(intended, 0).email : "";
+    const Counts accounts = address_counts(folder.read_file("zjmail.txt"));
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".") || name.starts_with("zjmail ") || name == "zjmail.txt" ||
+          name == "remacc.txt" || name == "Tempzj")
+        continue;
+      const std::string owner =
+          accounts.contains(name) || !name.starts_with("s") ? name : name.substr(1);
+      const bool owned = accounts.contains(owner) || (!covered.empty() && owner == covered);
+      EXPECT_TRUE(owned) << point_ << ": the mailbox " << name << " has no account";
+    }
+  }
+
+  // Registered again, an address removed by the killed run or by the next one starts afresh:
+  // its inbox holds the welcome message alone, and it has no sent mail.
+  void check_removed_addresses_start_afresh() {
+    std::vector<std::string> gone = {"cat@x.org"};
+    if (!address_counts(folder.read_file("zjmail.txt")).contains("ann@x.org"))
+      gone.push_back("ann@x.org");
+    std::string keys = kSplash;
+    for (const auto& address : gone) keys += registration("Again", address);
+    const ProgramRun again = folder.run(keys + kExit);
+    ASSERT_EQ(again.status, 1) << point_ << again.error_output;
+    for (const auto& address : gone) {
+      EXPECT_EQ(subject_counts(folder.read_file("s" + address)), (Counts{{welcome_, 1}}))
+          << point_ << " the inbox of " << address << " registered again";
+      EXPECT_FALSE(folder.exists(address)) << point_ << " the sent mail of " << address;
+    }
   }
 
   void expect_between(int found, int least, int most, const char* what) {
@@ -171,7 +217,8 @@ TEST_F(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
        {"midway write sbob@x.org", "after write ann@x.org", "midway write remacc.txt",
         "before rename remacc.txt zjmail.txt", "after rename remacc.txt zjmail.txt",
         "before remove sann@x.org", "midway write Tempzj", "before rename Tempzj sbob@x.org",
-        "after sync_dir .", "after unlock zjmail lock"})
+        "after sync_dir .", "after unlock zjmail lock", "midway write zjmail removal",
+        "before remove zjmail removal"})
     EXPECT_TRUE(points.contains(step)) << "never killed at " << step;
 }
 

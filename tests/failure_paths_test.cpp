@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "accounts/account_file.h"
 #include "accounts/registration.h"
 #include "accounts/removal.h"
+#include "files/names.h"
 #include "mail/compose.h"
+#include "mail/listing.h"
 #include "mail/mailbox_screen.h"
 #include "testing/record_bytes.h"
 #include "testing/screen_fixture.h"
@@ -19,6 +24,14 @@ using files::Operation;
 class FailurePaths : public ::testing::Test, public ScreenFixture {
  protected:
   bool saw(const std::string& text) const { return screens_seen().find(text) != std::string::npos; }
+  // Ann writing to Bob: both registered, so that only the disk can fail the send.
+  void ann_writes_to_bob() {
+    files::put_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw") +
+                                      account_image("Bob", "Ray", "bob@x.org", "pw"));
+    sign_in_as("ann@x.org");
+    std::snprintf(app::g.frmid1, sizeof app::g.frmid1, "bob@x.org");
+    std::snprintf(app::g.iid, sizeof app::g.iid, "sbob@x.org");
+  }
   const std::string inbox =
       message_image(16, "ann@x.org", "bob@x.org", "A", "1") + message_image(17, "a", "b", "B", "2");
 };
@@ -38,7 +51,7 @@ TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
     files::put_file("sann@x.org", inbox);
     disk().fail_next(c.op, c.fault);
     type("16\nk");
-    mail::delete_by_id("sann@x.org");
+    mail::delete_by_id("sann@x.org", 2);
     EXPECT_EQ(files::file_bytes("sann@x.org"), inbox) << c.name;
     EXPECT_FALSE(files::file_exists("Tempzj")) << c.name;
     EXPECT_TRUE(saw("Message Not Deleted")) << c.name;
@@ -65,9 +78,8 @@ TEST_F(FailurePaths, AFailedRemovalKeepsTheAccountAndBothMailboxes) {
 }
 
 TEST_F(FailurePaths, AMessageWhoseInboxCopyFailsIsNotReportedSentAndKeepsNoSentCopy) {
-  sign_in_as("ann@x.org");
+  ann_writes_to_bob();
   app::g.m.setmsgid(16);
-  std::snprintf(app::g.iid, sizeof app::g.iid, "sbob@x.org");
   disk().fail_next(Operation::kWrite, Fault::kNoSpace);
   type("k");
   screen::initgraph();
@@ -80,8 +92,7 @@ TEST_F(FailurePaths, AMessageWhoseInboxCopyFailsIsNotReportedSentAndKeepsNoSentC
 }
 
 TEST_F(FailurePaths, ASentCopyThatFailsIsSaidAfterTheMessageWasSent) {
-  sign_in_as("ann@x.org");
-  std::snprintf(app::g.iid, sizeof app::g.iid, "sbob@x.org");
+  ann_writes_to_bob();
   disk().fail_next(Operation::kOpenAppend, Fault::kIoError, 1);  // the second append: sent copy
   type("k");
   screen::initgraph();
@@ -98,6 +109,95 @@ TEST_F(FailurePaths, ARegistrationWhoseRecordFailsDeliversNoWelcomeMessage) {
   EXPECT_TRUE(saw("Registration Failed: Account Not Saved."));
   EXPECT_EQ(files::file_bytes("zjmail.txt"), "");
   EXPECT_FALSE(files::file_exists("sann@x.org"));
+}
+
+// Whitespace runs as single blanks, so that a reason wrapped over rows reads as one line.
+std::string collapsed(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\0';
+    if (!blank)
+      out += c;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  }
+  return out;
+}
+
+// Every failure text is shown with its reason in plain words, whole words within the columns,
+// on its own screen with its title still there, while that screen waits for its key.
+TEST_F(FailurePaths, EveryFailureTextFitsItsScreenWithItsReasonInPlainWords) {
+  struct Case {
+    const char* name;
+    Operation op;
+    Fault fault;
+    int calls_to_pass;
+    const char* keys;
+    void (*run)();
+    const char* title;
+    const char* headline;
+    const char* reason;
+  } cases[] = {
+      {"registration", Operation::kWrite, Fault::kShortWrite, 0,
+       "Ann\rLee\rRome\rcy.long.address@x.org\npw\rk", [] { accounts::write_newuser(); },
+       "New User Registration", "Registration Failed: Account Not Saved.",
+       "could not write a record to the file zjmail.txt: the disk is full"},
+      {"inbox copy", Operation::kWrite, Fault::kNoSpace, 0, "bob@x.org\nHi\nbody#\nk",
+       [] { app::g.m.compose_mail(); }, "Compose Mail", "Message Could Not Be Sent.",
+       "could not write a record to the file sbob@x.org: the disk is full"},
+      {"sent copy", Operation::kOpenAppend, Fault::kIoError, 1, "bob@x.org\nHi\nbody#\nk",
+       [] { app::g.m.compose_mail(); }, "Compose Mail", "No Copy Kept In Sent Mail.",
+       "could not open the file ann@x.org for appending: the disk could not be read or written"},
+      {"delete", Operation::kRename, Fault::kIoError, 0, "2\n16\nk", [] { mail::read_msg_inbox(); },
+       "Inbox Mail Information", "Message Not Deleted: Mailbox Kept As It Was.",
+       "could not rename the temporary file Tempzj to sann@x.org: the disk could not be read or "
+       "written"},
+      {"removal", Operation::kRename, Fault::kIoError, 0, "4\ny\nk5\n", [] { app::g.s.mainpage(); },
+       "Welcome To ZJ Mail Server", "Your Account Could Not Be Deleted.",
+       "could not rename the temporary file remacc.txt to zjmail.txt: the disk could not be "
+       "read or written"},
+      {"mail files of a removal", Operation::kRemove, Fault::kIoError, 0, "4\ny\nk",
+       [] { app::g.s.mainpage(); }, "Welcome To ZJ Mail Server",
+       "Some Mail Files Could Not Be Deleted.",
+       "could not remove the file ann@x.org: the disk could not be read or written"},
+  };
+  for (const auto& c : cases) {
+    ann_writes_to_bob();
+    files::put_file("sann@x.org", inbox);
+    files::put_file("ann@x.org", inbox);
+    disk().fail_next(c.op, c.fault, c.calls_to_pass);
+    type(c.keys);
+    c.run();
+    const auto& shots = screens_at_keys();
+    const auto shown = std::find_if(shots.begin(), shots.end(), [&](const std::string& shot) {
+      return shot.find(c.headline) != std::string::npos;
+    });
+    ASSERT_NE(shown, shots.end()) << c.name;
+    EXPECT_NE(shown->find(std::string(c.title) + "\n"), std::string::npos) << c.name << *shown;
+    EXPECT_NE(collapsed(*shown).find(c.reason), std::string::npos) << c.name << *shown;
+    std::istringstream rows(*shown);
+    for (std::string row; std::getline(rows, row);) {
+      row.erase(row.find_last_not_of(" \0", std::string::npos, 2) + 1);
+      EXPECT_LT(row.size(), 80u) << c.name << ": " << row;
+    }
+    EXPECT_FALSE(disk().pending(c.op)) << c.name;
+  }
+}
+
+// A removal whose mailboxes could not go leaves its intent, and finishing it later removes them.
+TEST_F(FailurePaths, MailboxesARemovalCouldNotDeleteGoWhenItIsFinished) {
+  ann_writes_to_bob();
+  files::put_file("ann@x.org", inbox);
+  disk().fail_next(Operation::kRemove);  // the first to go: the sent file
+  type("k");
+  screen::initgraph();
+  EXPECT_TRUE(accounts::removeacc());
+  EXPECT_TRUE(files::file_exists("ann@x.org"));
+  EXPECT_EQ(files::file_bytes(files::kRemovalIntent),
+            account_image("Ann", "Lee", "ann@x.org", "pw"));
+  EXPECT_TRUE(accounts::finish_interrupted_removal().ok());
+  EXPECT_FALSE(files::file_exists("ann@x.org"));
+  EXPECT_FALSE(files::file_exists(files::kRemovalIntent));
 }
 
 }  // namespace

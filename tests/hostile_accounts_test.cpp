@@ -57,4 +57,17 @@ TEST(HostileAccounts, AnAddressNamingAProgramFileOrNoFileGetsNoMailboxOfThatName
   }
 }
 
+// Registration no longer lets X and "s" followed by X both in, but a file written elsewhere may
+// hold such a pair: each still signs in with its own password.
+TEST(HostileAccounts, AnAccountFileWithACollidingPairStillSignsInBoth) {
+  ProgramFolder folder;
+  folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "one") +
+                                      account_image("Sam", "Ray", "sann@x.org", "two"));
+  const ProgramRun run = folder.run("k1\nann@x.org\none\r5\n1\nSANN@x.org\ntwo\r5\n3\n");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  EXPECT_TRUE(drew(run, "Ann Lee"));
+  EXPECT_TRUE(drew(run, "Sam Ray"));
+  EXPECT_FALSE(drew(run, "Invalid User Id And Password."));
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
@@ -97,6 +99,29 @@ TEST_F(MailboxScreens, ReadByIdShowsEveryMatchInFileOrder) {
   EXPECT_EQ(console.find("From    :: other@x.org"), std::string::npos);
   EXPECT_NE(console.find("\n\nDate    :: Tue Mar 04 09:05:07 20\n\nMessage :: \n\nthree"),
             std::string::npos);
+}
+
+// Every record a listing or a read by id reads passes through the working message, so it ends
+// on the mailbox's last whole record; a later welcome message keeps that record's recipient.
+TEST_F(MailboxScreens, TheWorkingMessageEndsOnTheLastRecordRead) {
+  folder.write_file("sann@x.org", message_image(16, "one@x.org", "a@x.org", "A", "1") +
+                                      message_image(17, "two@x.org", "b@x.org", "B", "2") +
+                                      message_image(16, "three@x.org", "c@x.org", "C", "3") +
+                                      message_image(18, "last@x.org", "d@x.org", "D", "4") +
+                                      "torn");
+  const struct {
+    const char* what;
+    const char* keys;
+  } cases[] = {{"listing", "2\n0\n"}, {"read by id", "2\n1\n16\nkk"}, {"no match", "2\n1\n99\n"}};
+  for (const auto& c : cases) {
+    const std::string keys =
+        kSplash + kSignIn + c.keys + "5\n" + "2\nNew\rOne\rCity\rnew@x.org\npw\r" + "3\n";
+    folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
+    std::filesystem::remove(folder.path() / "snew@x.org");
+    const ProgramRun run = folder.run(keys);
+    ASSERT_EQ(run.status, 1) << c.what << run.error_output;
+    EXPECT_EQ(message_at(folder.read_file("snew@x.org"), 0).toid, "last@x.org") << c.what;
+  }
 }
 
 TEST_F(MailboxScreens, DeleteByIdDropsEveryMatchAndKeepsTheRestInOrder) {

@@ -153,4 +153,53 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
   }
 }
 
+// Two programs step by step: the first waits on a screen, keys held back, while the second
+// does its work; then the first goes on.
+TEST_F(SecondInstance, MailToAnAccountRemovedWhileItWasTypedIsRefused) {
+  ASSERT_EQ(folder
+                .run(kSplash + registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org") +
+                     kExit)
+                .status,
+            1);
+  StartedRun writer = folder.start_piped("-writer");
+  writer.feed(kSplash + sign_in("ann@x.org") + "1\nbob@x.org\nHi\n");
+  ASSERT_TRUE(writer.wait_until_shown("Message ::"));  // Bob was found as the recipient
+  const ProgramRun remover = folder.run(kSplash + sign_in("bob@x.org") + remove_account() + kExit);
+  ASSERT_EQ(times_drawn(remover, kRemovedReport), 1) << remover.error_output;
+  writer.feed(std::string("body#\nk") + kLogOut + kExit);
+  const ProgramRun sent = writer.wait();
+  ASSERT_EQ(sent.status, 1) << sent.error_output;
+  EXPECT_EQ(times_drawn(sent, "Message Could Not Be Sent."), 1);
+  EXPECT_EQ(times_drawn(sent, kSentReport), 0);
+  EXPECT_NE(sent.console_text().find("bob@x.org is no longer registered"), std::string::npos);
+  EXPECT_FALSE(folder.exists("sbob@x.org"));
+  EXPECT_FALSE(folder.exists("ann@x.org"));  // no sent copy of mail that went nowhere
+  // Registered again, the address starts afresh.
+  ASSERT_EQ(folder.run(kSplash + registration("Bob", "bob@x.org") + kExit).status, 1);
+  const Counts inbox = subject_counts(whole_file("sbob@x.org", 389));
+  EXPECT_EQ(inbox, (Counts{{"WELCOME", 1}}));
+}
+
+TEST_F(SecondInstance, ADeleteKeepsAMessageWithTheSameIdThatArrivedAfterTheListing) {
+  ASSERT_EQ(folder
+                .run(kSplash + registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org") +
+                     sign_in("ann@x.org") + send("bob@x.org", "Seen") + kLogOut + kExit)
+                .status,
+            1);
+  StartedRun deleter = folder.start_piped("-deleter");
+  deleter.feed(kSplash + sign_in("bob@x.org") + "2\n");
+  ASSERT_TRUE(deleter.wait_until_shown("Select Your Choice[0 to 2]:: "));
+  // A new run numbers from 16 again: the message that arrives now has the listed one's id.
+  const ProgramRun late =
+      folder.run(kSplash + sign_in("ann@x.org") + send("bob@x.org", "Unseen") + kLogOut + kExit);
+  ASSERT_EQ(times_drawn(late, kSentReport), 1) << late.error_output;
+  deleter.feed("2\n16\nk" + std::string(kLogOut) + kExit);
+  const ProgramRun deleted = deleter.wait();
+  ASSERT_EQ(deleted.status, 1) << deleted.error_output;
+  EXPECT_EQ(times_written(deleted, kDeletedReport), 1);
+  const std::string inbox = whole_file("sbob@x.org", 389);
+  EXPECT_EQ(subject_counts(inbox), (Counts{{"WELCOME", 1}, {"Unseen", 1}}));
+  EXPECT_EQ(message_at(inbox, 1).id, 16);
+}
+
 }  // namespace

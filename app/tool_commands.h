@@ -1,0 +1,25 @@
+#pragma once
+// The two commands beside the screens: `zjmail export` and `zjmail check [--repair]`. They
+// run after the same start-up as the screens (settings, folder), then end the process.
+
+#include <CLI/CLI.hpp>
+
+#include "check/check.h"
+#include "export/export.h"
+
+namespace app {
+
+struct ToolCommand {
+  enum class Kind { kNone, kExport, kCheck };
+  Kind kind = Kind::kNone;
+  exporting::ExportRequest export_request;
+  checking::CheckRequest check_request;
+};
+
+// Declares the commands on the command line; `tool` is filled in as they are parsed.
+void add_tool_commands(CLI::App& cli, ToolCommand& tool);
+
+// The exit status of the command.
+int run_tool_command(const ToolCommand& tool);
+
+}  // namespace app

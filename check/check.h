@@ -1,0 +1,15 @@
+#pragma once
+// zjmail check [--repair]: the health of the folder, one line for each thing wrong with it.
+
+namespace checking {
+
+struct CheckRequest {
+  bool repair = false;
+};
+
+// Works under the folder's lock. Prints the faults and notes (and, with repair, what was mended,
+// then what is still wrong) on standard output. The exit status: 0 when nothing is wrong, 1
+// when something is, 2 when the folder cannot be read or a repair is refused.
+int run_check(const CheckRequest& request);
+
+}  // namespace checking

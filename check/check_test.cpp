@@ -1,0 +1,173 @@
+// The health check over a folder holding one of each fault it knows, before and after repair.
+
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/record_bytes.h"
+#include "testing/scratch_dir.h"
+
+namespace checking {
+namespace {
+
+using files::file_bytes;
+using files::file_exists;
+using files::put_file;
+using testing_support::account_image;
+using testing_support::message_image;
+
+struct CheckRun {
+  int status;
+  std::string output;
+};
+
+CheckRun check(bool repair) {
+  testing::internal::CaptureStdout();
+  const int status = run_check({repair});
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+bool has_line_with(const std::string& output, const std::string& start, const std::string& words) {
+  std::size_t at = 0;
+  while (at < output.size()) {
+    const std::size_t end = output.find('\n', at);
+    const std::string line = output.substr(at, end - at);
+    if (line.starts_with(start) && line.find(words) != std::string::npos) return true;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
+class FolderCheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string bad_city = account_image("Ann", "A", "ann@x.org", "pw");
+    bad_city.replace(40, 15, std::string(15, 'C'));  // the city has no terminator
+    std::string after_pass = account_image("Eve", "E", "eve@x.org", "pw");
+    after_pass[85 + 5] = 'j';  // a note: bytes after the password's terminator
+    accounts_ = bad_city + after_pass + account_image("Bob", "B", "bob@x.org", "pw") +
+                account_image("Bob", "B", "BOB@x.org", "pw2") +  // registered twice
+                account_image("Dot", "D", "..", "pw") +          // names no file
+                account_image("Cy", "C", "c@x.org", "pw") +
+                account_image("Sc", "S", "sc@x.org", "pw") +  // its sent file is c's inbox
+                std::string(40, 'T');                         // a torn tail
+    put_file("zjmail.txt", accounts_);
+    inbox_ = message_image(1, "ann@x.org", "Administrator", "WELCOME", "hi") +
+             message_image(16, "ann@x.org", "bob@x.org", "Hi", "body");
+    // A subject without a terminator, and a torn tail.
+    sann_ = inbox_ + message_image(17, "ann@x.org", "bob@x.org", std::string(50, 's'), "b");
+    put_file("sann@x.org", sann_ + std::string(100, 'M'));
+    put_file("ann@x.org", inbox_);
+    ::chmod("ann@x.org", 0644);  // others can read it
+    put_file("seve@x.org", inbox_);
+    ::link("seve@x.org", "eve-copy");  // two names
+    put_file("sgone@x.org", inbox_);   // no account
+    put_file("Tempzj", inbox_);        // leftovers of rewrites
+    put_file("remacc.txt", accounts_.substr(0, 107));
+    ::symlink("/etc/passwd", "sbob@x.org");  // not a regular file
+    put_file("sdan@x.org", inbox_);          // the mailbox of an account being removed
+    put_file("zjmail removal", account_image("Dan", "D", "dan@x.org", "pw"));
+    put_file("zjmail lock", "");
+    put_file("notes", "not a mailbox: its name is no address's");
+    for (const char* name : {"zjmail.txt", "sann@x.org", "seve@x.org", "sgone@x.org", "Tempzj",
+                             "remacc.txt", "sdan@x.org", "zjmail removal", "zjmail lock"})
+      ::chmod(name, 0600);
+  }
+
+  files::ScratchDir dir_;
+  std::string accounts_, inbox_, sann_;
+};
+
+// Each fault of the folder, where its line begins, words it holds, and whether repair mends it.
+struct Fault {
+  std::string start, words;
+  bool repaired;
+} const kFaults[] = {
+    {"zjmail.txt: record 1: ", "the city has no terminator", false},
+    {"zjmail.txt: record 4: ", "BOB@x.org is registered already in record 3", false},
+    {"zjmail.txt: record 5: ", "can name no mailbox file", false},
+    {"zjmail.txt: record 6: ", "the inbox sc@x.org of c@x.org is the sent file of", false},
+    {"zjmail.txt: ", "a torn one of 40 bytes", true},
+    {"sann@x.org: ", "a torn one of 100 bytes", true},
+    {"sann@x.org: record 3: ", "the subject has no terminator", false},
+    {"ann@x.org: ", "others can use it (mode 0644; the folder needs 0600)", true},
+    {"seve@x.org: ", "2 names (hard links)", false},
+    {"sgone@x.org: ", "a mailbox of no account", true},
+    {"Tempzj: ", "a temporary file left by a rewrite", true},
+    {"remacc.txt: ", "a temporary file left by a rewrite", true},
+    {"sbob@x.org: ", "a symbolic link, not a regular file", false},
+    {"zjmail removal: ", "the removal of the account dan@x.org was interrupted", true},
+};
+
+TEST_F(FolderCheckTest, EveryFaultIsReportedOnALineOfItsOwn) {
+  const CheckRun run = check(false);
+  EXPECT_EQ(run.status, 1);
+  for (const Fault& f : kFaults)
+    EXPECT_TRUE(has_line_with(run.output, f.start, f.words)) << f.start << f.words << "\n"
+                                                             << run.output;
+  EXPECT_TRUE(has_line_with(run.output, "note: zjmail.txt: record 2: ", "after the terminator"));
+  // What is not the program's is none of its business.
+  EXPECT_EQ(run.output.find("notes"), std::string::npos);
+  EXPECT_EQ(run.output.find("eve-copy"), std::string::npos);
+  EXPECT_FALSE(has_line_with(run.output, "sdan@x.org", "no account"));  // its removal is under way
+  // A check changes nothing.
+  EXPECT_EQ(file_bytes("zjmail.txt"), accounts_);
+  EXPECT_TRUE(file_exists("Tempzj"));
+  EXPECT_FALSE(file_exists("zjmail orphans"));
+}
+
+TEST_F(FolderCheckTest, RepairMendsWhatLosesNothingAndKeepsEveryWholeRecord) {
+  const CheckRun repaired = check(true);
+  const CheckRun after = check(false);
+  EXPECT_EQ(after.status, 1);
+  for (const Fault& f : kFaults) {
+    EXPECT_EQ(has_line_with(after.output, f.start, f.words), !f.repaired)
+        << f.start << f.words << "\n"
+        << after.output;
+    if (f.repaired) {
+      EXPECT_TRUE(has_line_with(repaired.output, "repaired: " + f.start, "")) << f.start << "\n"
+                                                                              << repaired.output;
+    }
+  }
+  EXPECT_EQ(file_bytes("zjmail.txt"), accounts_.substr(0, 7 * 107));
+  EXPECT_EQ(file_bytes("sann@x.org"), sann_);
+  EXPECT_EQ(file_bytes("ann@x.org"), inbox_);
+  EXPECT_EQ(files::file_mode("ann@x.org"), 0600u);
+  EXPECT_EQ(file_bytes("zjmail orphans/sgone@x.org"), inbox_);
+  EXPECT_FALSE(file_exists("sgone@x.org"));
+  EXPECT_FALSE(file_exists("Tempzj") || file_exists("remacc.txt"));
+  // The removal was finished, not its mailbox moved as an orphan.
+  EXPECT_FALSE(file_exists("sdan@x.org") || file_exists("zjmail orphans/sdan@x.org"));
+  EXPECT_FALSE(file_exists("zjmail removal"));
+  EXPECT_EQ(file_bytes("notes"), "not a mailbox: its name is no address's");
+}
+
+TEST_F(FolderCheckTest, AHealthyFolderIsQuiet) {
+  for (const char* name : {"sann@x.org", "sgone@x.org", "Tempzj", "remacc.txt", "sbob@x.org",
+                           "sdan@x.org", "zjmail removal", "eve-copy", "seve@x.org"})
+    ::unlink(name);
+  put_file("zjmail.txt", account_image("Ann", "A", "ann@x.org", "pw"));
+  put_file("ann@x.org", message_image(16, "bob@x.org", "ann@x.org", "Hi", "there"));
+  ::chmod("ann@x.org", 0600);
+  const CheckRun run = check(false);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+}
+
+TEST(FolderCheck, RepairRefusesAFolderWithoutAnAccountFile) {
+  files::ScratchDir dir;
+  put_file("sgone@x.org", message_image(1, "a", "b", "c", "d"));
+  const CheckRun run = check(true);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(file_exists("sgone@x.org"));
+  EXPECT_FALSE(file_exists("zjmail orphans"));
+}
+
+}  // namespace
+}  // namespace checking

@@ -1,0 +1,246 @@
+#include "check/folder_check.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "accounts/signiu.h"
+#include "check/records.h"
+#include "files/disk.h"
+#include "files/folder.h"
+#include "files/names.h"
+#include "mail/mailbox.h"
+#include "mail/msg.h"
+
+namespace checking {
+namespace {
+
+using files::Entry;
+using files::EntryKind;
+
+struct Account {
+  std::uint64_t record;
+  std::string email;
+};
+
+std::string folded(std::string_view address) {
+  std::string name(address);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// A name that the sent file of an address registration accepts can have: one word of at most
+// 29 characters with two '.' or '@' at least, letters folded; an inbox is "s" and such a name.
+bool sent_name_of_an_address(std::string_view name) {
+  if (name.size() > 29 || !mail::mailbox_file(name) || folded(name) != name) return false;
+  if (name.find_first_of(" \t\n\v\f\r") != std::string_view::npos) return false;
+  return std::count_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '@'; }) >= 2;
+}
+
+bool address_can_form(std::string_view name) {
+  if (name == "admin" || name == "sadmin") return true;
+  return sent_name_of_an_address(name) ||
+         (name.starts_with("s") && sent_name_of_an_address(name.substr(1)));
+}
+
+std::string kind_words(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kDirectory:
+      return "a folder";
+    case EntryKind::kSymlink:
+      return "a symbolic link";
+    default:
+      return "a device, FIFO or socket";
+  }
+}
+
+class FolderCheck {
+ public:
+  FolderCheck(const FolderModes& modes, Survey& survey) : modes_(modes), survey_(survey) {}
+
+  bool run(std::string* error) {
+    std::vector<Entry> entries;
+    const base::Status listed = files::list_folder(&entries);
+    if (!listed.ok()) {
+      *error = "could not read the folder: " + listed.message();
+      return false;
+    }
+    for (const Entry& e : entries) by_name_[e.name] = e;
+    if (!read_accounts(error)) return false;
+    read_removal_intent();
+    check_addresses();
+    for (const Entry& e : entries) check_entry(e);
+    return true;
+  }
+
+ private:
+  Findings& findings() { return survey_.findings; }
+
+  bool read_accounts(std::string* error) {
+    auto found = by_name_.find(files::kAccountFile);
+    if (found == by_name_.end()) {
+      findings().note(files::kAccountFile, "there is none: no account is registered");
+      return true;
+    }
+    survey_.has_account_file = true;
+    const Entry& entry = found->second;
+    if (entry.kind != EntryKind::kRegular) return true;  // told with the other entries
+    const bool read =
+        inspect_records(entry, accounts::signiu::kImageSize, accounts::signiu::kTextFields,
+                        findings(), [&](std::uint64_t record, std::span<const std::uint8_t> image) {
+                          const auto account = accounts::signiu::from_image(image.first<107>());
+                          accounts_.push_back({record, account.reteid()});
+                        });
+    if (!read) *error = std::string("could not read the account file ") + files::kAccountFile;
+    return read;
+  }
+
+  void read_removal_intent() {
+    auto found = by_name_.find(kRemovalIntent);
+    if (found == by_name_.end()) return;
+    std::unique_ptr<files::ReadFile> file;
+    std::array<std::uint8_t, accounts::signiu::kImageSize> image{};
+    std::size_t got = 0;
+    const bool whole = found->second.size == image.size() &&
+                       files::disk().open_read(kRemovalIntent, &file).ok() &&
+                       file->read(image, &got).ok() && got == image.size();
+    if (!whole) {
+      findings().fault(kRemovalIntent,
+                       "an interrupted account removal left it, but it is not "
+                       "the one account record such a removal writes");
+      return;
+    }
+    removing_ = accounts::signiu::from_image(image).reteid();
+    findings().fault(kRemovalIntent,
+                     "the removal of the account " + *removing_ + " was interrupted",
+                     Repair::kFinishRemoval);
+  }
+
+  // The mailboxes of an owner, under the names they have as files.
+  void own_mailboxes(const std::string& owner) {
+    for (const std::string& mailbox : {mail::inbox_name(owner), owner})
+      if (auto name = mail::mailbox_file(mailbox)) owned_.insert(*name);
+  }
+
+  void check_addresses() {
+    std::map<std::string, std::uint64_t> first_of;  // folded address: its first record
+    std::map<std::string, std::string> sent_names;  // sent-file name: whose it is
+    sent_names["admin"] = "the administrator";
+    for (const Account& a : accounts_) {
+      const std::string name = folded(a.email);
+      const auto sent = mail::mailbox_file(a.email);
+      const auto inbox = mail::mailbox_file(mail::inbox_name(a.email));
+      if (!sent || !inbox) {
+        findings().record_fault(files::kAccountFile, a.record,
+                                "the address \"" + a.email + "\" can name no mailbox file");
+        continue;
+      }
+      if (auto [at, added] = first_of.emplace(name, a.record); !added) {
+        findings().record_fault(files::kAccountFile, a.record,
+                                "the address " + a.email + " is registered already in record " +
+                                    std::to_string(at->second) + " (letter case aside)");
+        continue;
+      }
+      sent_names.emplace(*sent, "the address in record " + std::to_string(a.record));
+      own_mailboxes(a.email);
+    }
+    own_mailboxes("admin");
+    if (removing_) own_mailboxes(*removing_);
+    for (const Account& a : accounts_) {
+      const auto inbox = mail::mailbox_file(mail::inbox_name(a.email));
+      const auto sent = mail::mailbox_file(a.email);
+      if (!inbox || !sent) continue;
+      auto other = sent_names.find(*inbox);
+      if (other != sent_names.end())
+        findings().record_fault(
+            files::kAccountFile, a.record,
+            "the inbox " + *inbox + " of " + a.email + " is the sent file of " + other->second);
+      if (*sent == "admin" || *sent == "sadmin")
+        findings().record_fault(
+            files::kAccountFile, a.record,
+            "the address " + a.email + " names a mailbox file of the administrator");
+    }
+  }
+
+  void check_mode(const Entry& e, unsigned needed) {
+    if (e.mode == needed) return;
+    const std::string what = (e.mode & ~needed & 0077) != 0 ? "others can use it" : "its mode";
+    findings().fault(
+        e.name,
+        what + " (mode " + mode_text(e.mode) + "; the folder needs " + mode_text(needed) + ")",
+        Repair::kSetMode, needed);
+  }
+
+  // A regular file of the program's: one name, and the folder's mode.
+  bool check_regular(const Entry& e) {
+    if (e.kind != EntryKind::kRegular) {
+      findings().fault(e.name, kind_words(e.kind) + ", not a regular file");
+      return false;
+    }
+    if (e.links > 1)
+      findings().fault(e.name, "it has " + std::to_string(e.links) +
+                                   " names (hard links), and the program uses no such file");
+    check_mode(e, modes_.file);
+    return true;
+  }
+
+  void check_mailbox(const Entry& e) {
+    if (!inspect_records(e, mail::msg::kImageSize, mail::msg::kTextFields, findings()))
+      findings().fault(e.name, "it cannot be read");
+  }
+
+  void check_entry(const Entry& e) {
+    const std::string& name = e.name;
+    if (name == files::kLockFile) {
+      // Looked at, never opened: closing it would drop the lock this check holds.
+      if (e.kind != EntryKind::kRegular)
+        findings().fault(name, kind_words(e.kind) + ", not a regular file");
+      return;
+    }
+    if (name == kOrphans) {
+      if (e.kind != EntryKind::kDirectory)
+        findings().fault(name, kind_words(e.kind) + ", not the folder of mailboxes of no account");
+      else
+        check_mode(e, modes_.folder);
+      return;
+    }
+    if (name == files::kAccountFile || name == kRemovalIntent) {
+      check_regular(e);
+      return;
+    }
+    if (name == files::kAccountTemp || name == files::kMailboxTemp) {
+      if (check_regular(e))
+        findings().fault(name, "a temporary file left by a rewrite that did not finish",
+                         Repair::kRemove);
+      return;
+    }
+    if (owned_.count(name) != 0) {
+      if (check_regular(e)) check_mailbox(e);
+      return;
+    }
+    if (e.kind == EntryKind::kRegular && address_can_form(name) &&
+        e.size % mail::msg::kImageSize == 0) {
+      check_regular(e);
+      check_mailbox(e);
+      findings().fault(name, "a mailbox of no account", Repair::kMoveOrphan);
+    }
+  }
+
+  const FolderModes& modes_;
+  Survey& survey_;
+  std::map<std::string, Entry> by_name_;
+  std::vector<Account> accounts_;
+  std::optional<std::string> removing_;  // the address whose removal was interrupted
+  std::set<std::string> owned_;          // mailbox file names of an account or the administrator
+};
+
+}  // namespace
+
+bool survey_folder(const FolderModes& modes, Survey* survey, std::string* error) {
+  *survey = Survey{};
+  return FolderCheck(modes, *survey).run(error);
+}
+
+}  // namespace checking

@@ -1,0 +1,32 @@
+#pragma once
+// Looks over every file of the folder that the program may use and says what is wrong with
+// each. The caller holds the folder's lock; the lock file itself is looked at, never opened
+// (closing it would drop the lock).
+
+#include <string>
+
+#include "check/findings.h"
+
+namespace checking {
+
+// The folder's own file names beside the program's: mailboxes that belong to no account are
+// moved into it. Its name holds a space, so no address can form it.
+inline constexpr char kOrphans[] = "zjmail orphans";
+// Left while an account is being removed: exactly the removed account's record.
+inline constexpr char kRemovalIntent[] = "zjmail removal";
+
+// The modes the folder needs: its files are their owner's alone.
+struct FolderModes {
+  unsigned file = 0600;
+  unsigned folder = 0700;
+};
+
+struct Survey {
+  Findings findings;
+  bool has_account_file = false;
+};
+
+// False when the folder cannot be read (its listing, or its account file), with the reason.
+bool survey_folder(const FolderModes& modes, Survey* survey, std::string* error);
+
+}  // namespace checking

@@ -1,0 +1,36 @@
+#pragma once
+// Where an export writes: an mbox file or standard output, or a Maildir folder. Paths are the
+// user's own, so they are opened as named, with the user's rights; an existing one is refused
+// unless the user said to append to it or replace it. What is created is its owner's alone.
+
+#include <memory>
+#include <string>
+
+#include "base/status.h"
+
+namespace exporting {
+
+using base::Status;
+
+enum class Existing { kRefuse, kAppend, kReplace };
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  // The message being written goes here; message_done() hands it on and empties it.
+  std::string& message() { return message_; }
+  virtual Status message_done() = 0;
+  // Everything is written and flushed to disk.
+  virtual Status finish() = 0;
+
+ protected:
+  std::string message_;
+};
+
+// "-" is standard output, which is written as it is.
+Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Output>* out);
+// Creates the folder with its tmp, new and cur; kAppend adds to an existing Maildir, kReplace
+// is refused: a folder is not emptied on a guess.
+Status open_maildir(const std::string& path, Existing existing, std::unique_ptr<Output>* out);
+
+}  // namespace exporting

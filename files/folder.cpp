@@ -1,0 +1,129 @@
+#include "files/folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "files/disk.h"
+#include "files/posix_call.h"
+
+namespace files {
+namespace {
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kSymlink;
+  return EntryKind::kOther;
+}
+
+Entry entry_from(std::string name, const struct stat& st) {
+  Entry entry;
+  entry.name = std::move(name);
+  entry.kind = kind_of(st.st_mode);
+  entry.mode = static_cast<unsigned>(st.st_mode & 07777);
+  entry.size = static_cast<std::uint64_t>(st.st_size);
+  entry.links = static_cast<std::uint64_t>(st.st_nlink);
+  entry.modified = static_cast<std::int64_t>(st.st_mtime);
+  return entry;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+Status list_folder(std::vector<Entry>* entries) {
+  entries->clear();
+  std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
+  if (!dir) return from_errno(errno);
+  errno = 0;
+  while (const dirent* d = ::readdir(dir.get())) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone since it was listed
+      return from_errno(errno);
+    }
+    entries->push_back(entry_from(name, st));
+    errno = 0;
+  }
+  if (errno != 0) return from_errno(errno);
+  std::sort(entries->begin(), entries->end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return Status::success();
+}
+
+Status look_up(std::string_view name, Entry* entry) {
+  const std::string path(name);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return from_errno(errno);
+  *entry = entry_from(path, st);
+  return Status::success();
+}
+
+// Opened without following a link or waiting on a FIFO, then changed through the descriptor,
+// so the mode lands on the file that was looked at.
+Status set_mode(std::string_view name, unsigned mode) {
+  const std::string path(name);
+  const int fd = retry([&] {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  });
+  if (fd < 0) return from_errno(errno);
+  struct stat st {};
+  Status result = Status::success();
+  if (::fstat(fd, &st) != 0)
+    result = from_errno(errno);
+  else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    result = Status::error("not a regular file");
+  else if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+    result = from_errno(errno);
+  ::close(fd);
+  return result;
+}
+
+Status make_folder(std::string_view name, unsigned mode) {
+  const std::string path(name);
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return set_mode(name, mode);
+  if (errno != EEXIST) return from_errno(errno);
+  Entry existing;
+  Status found = look_up(name, &existing);
+  if (!found.ok()) return found;
+  return existing.kind == EntryKind::kDirectory ? Status::success()
+                                                : Status::error("it exists and is no folder");
+}
+
+Status move_into(std::string_view name, std::string_view folder, std::string* moved_to) {
+  const std::string from(name);
+  const std::string base = std::string(folder) + "/" + from;
+  for (int n = 0;; ++n) {
+    const std::string to = n == 0 ? base : base + "." + std::to_string(n);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      *moved_to = to;
+      return disk().sync_dir();
+    }
+    if (errno != EEXIST) return from_errno(errno);
+  }
+}
+
+Status cut_to(std::string_view name, std::uint64_t length) {
+  std::unique_ptr<WriteFile> file;
+  Status opened = disk().open_append(name, &file);
+  if (!opened.ok()) return opened;
+  std::uint64_t size = 0;
+  Status done = file->size(&size);
+  if (done.ok() && size < length) return Status::error("the file is shorter than that");
+  if (done.ok()) done = file->truncate(length);
+  if (done.ok()) done = file->sync();
+  Status closed = file->close();
+  return done.ok() ? closed : done;
+}
+
+}  // namespace files

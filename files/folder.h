@@ -1,0 +1,47 @@
+#pragma once
+// The folder as a whole, for the commands that look over all of its files (the health check)
+// or need a file's length and age (export): its entries as they stand, links not followed, and
+// the few changes that mend a folder without touching any record.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+
+namespace files {
+
+using base::Status;
+
+enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
+
+struct Entry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;
+  unsigned mode = 0;  // the permission bits, e.g. 0600
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;
+  std::int64_t modified = 0;  // seconds since the epoch
+};
+
+// Every entry of the current directory but "." and "..", sorted by name.
+Status list_folder(std::vector<Entry>* entries);
+
+// The entry of one name of the current directory; not_found when there is none.
+Status look_up(std::string_view name, Entry* entry);
+
+// Sets the permission bits of a regular file or a directory; a link is never followed.
+Status set_mode(std::string_view name, unsigned mode);
+
+// Creates the directory with `mode` unless a directory of that name exists.
+Status make_folder(std::string_view name, unsigned mode);
+
+// Moves a file into `folder` under its own name, never over a file there: when the name is
+// taken, ".1", ".2", ... is added. *moved_to is the path it now has.
+Status move_into(std::string_view name, std::string_view folder, std::string* moved_to);
+
+// Cuts the file to `length` bytes and flushes it, through the disk's hardened opening.
+Status cut_to(std::string_view name, std::uint64_t length);
+
+}  // namespace files
