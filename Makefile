@@ -43,7 +43,8 @@ program:
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 asan-build: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
 	  >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
