@@ -23,7 +23,7 @@ ASAN_EXCLUDE ?=
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build program asan-build run install package test fuzz bench clean
+.PHONY: all deps build program asan-build run install package test fuzz bench golden clean
 
 all: build
 
@@ -78,6 +78,11 @@ test: build
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
+
+# Writes the golden images of tests/golden/ afresh from the screens as the program now draws them.
+golden: build
+	@ZJMAIL_REGENERATE_GOLDEN=1 ctest --test-dir $(BUILD) --output-on-failure \
+	  -R '^GoldenScreens\.(EveryScreen|TheUserList)'
 
 # Every goal beside its limit; a missed goal is reported, never a failure.
 bench: build

@@ -7,6 +7,7 @@
 #include "accounts/new_account.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "files/fixed_text.h"
 #include "files/names.h"
 #include "mail/welcome.h"
@@ -53,7 +54,7 @@ void signiu::check_email() {
       cout << "\n\n\t\t\tInvalid Email ID.....";
       continue;
     }
-    switch (standing_of(address)) {
+    switch (app::folder().address_standing(address)) {
       case AddressStanding::kRegistered:
         cout << "\n\n\t\t\tEmail ID Already Exists.....";
         break;
@@ -91,7 +92,7 @@ void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
   // Without its account record the address has no account, so it gets no welcome message.
-  const base::Status saved = register_account(app::g.s, [] { mail::defaultmsg(); });
+  const base::Status saved = app::folder().register_account(app::g.s);
   if (!saved.ok()) {
     cout << "\n\n\t\t\tRegistration Failed: Account Not Saved.\n\t\t\t"
          << wrap_words(saved.message(), "\t\t\t") << "\n\t\t\tPlease Any Key to continue.....";

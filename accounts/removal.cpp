@@ -6,6 +6,7 @@
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "files/dir_lock.h"
 #include "files/disk.h"
 #include "files/fixed_text.h"
@@ -59,13 +60,13 @@ bool intent_present() {
   return !files::disk().open_read(files::kRemovalIntent, &file).is_not_found();
 }
 
-struct Outcome {
-  Status account;    // the account file's rewrite, or what kept it from starting
-  Status mailboxes;  // meaningful only once the account is gone
-};
+// The reason below the drawn lines, which reach into row 26 of the console.
+void tell(const Status& reason) { write_below(27, reason.message()); }
 
-Outcome remove_account(std::string_view address) {
-  Outcome outcome{Status::success(), Status::success()};
+}  // namespace
+
+Removal remove_account(std::string_view address) {
+  Removal outcome{Status::success(), Status::success()};
   outcome.account = files::with_dir_lock([&] {
     // Our intent would replace an earlier one, so that one is finished first.
     Status earlier = finish_locked();
@@ -88,18 +89,13 @@ Outcome remove_account(std::string_view address) {
   return outcome;
 }
 
-// The reason below the drawn lines, which reach into row 26 of the console.
-void tell(const Status& reason) { write_below(27, reason.message()); }
-
-}  // namespace
-
 Status finish_interrupted_removal() {
   if (!intent_present()) return Status::success();
   return files::with_dir_lock(finish_locked);
 }
 
 bool removeacc() {
-  const Outcome outcome = remove_account(app::g.delemail);
+  const Removal outcome = app::folder().remove_account(app::g.delemail);
   if (!outcome.account.ok()) {
     // The mailboxes stay too: without its record the account is still whole.
     outtextxy(50, 360, "Your Account Could Not Be Deleted.");

@@ -12,9 +12,19 @@
 // mailboxes are removed and then the intent; if it is still there (cut before step 2), the
 // intent alone goes. Nothing is ever renamed, so no old mailbox can come back over a newer one.
 
+#include <string_view>
+
 #include "base/status.h"
 
 namespace accounts {
+
+struct Removal {
+  base::Status account;    // the account file's rewrite, or what kept it from starting
+  base::Status mailboxes;  // meaningful only once the account is gone
+};
+
+// Steps 1 to 4 for the address, under the lock, after finishing an earlier removal cut short.
+Removal remove_account(std::string_view address);
 
 // Finishes a removal cut short, as above. Costs one failed open when there is none; then the
 // lock is not taken. Run at start-up, before a registration and before a removal; a check and

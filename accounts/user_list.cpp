@@ -3,9 +3,9 @@
 #include <iomanip>
 #include <ostream>
 
-#include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
 
@@ -39,7 +39,7 @@ void read_newuser() {
   closegraph();
   initgraph();
   bool headed = false;
-  const bool opened = scan_accounts(app::g.s, [&](const signiu& record) {
+  const bool opened = app::folder().scan_accounts(app::g.s, [&](const signiu& record) {
     if (!headed) heading();
     headed = true;
     record.disp();

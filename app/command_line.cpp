@@ -38,6 +38,9 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.add_flag("--per-user", cl.per_user,
                "keep them in the user's own folder, $XDG_DATA_HOME/zjmail (default "
                "~/.local/share/zjmail), made owner-only when missing");
+  cli.add_flag("--shared", cl.shared,
+               "use the shared folder of every user of the computer (the program must be "
+               "installed set-group-id)");
   add_tool_commands(cli, cl.tool);
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
@@ -57,6 +60,12 @@ ParseResult parse_command_line(int argc, char** argv) {
   if (!backend.empty()) cl.backend = kinds.at(backend);
   if (cl.per_user && cl.data_dir) {
     std::fprintf(stderr, "zjmail: give --data-dir or --per-user, not both\n");
+    return {std::nullopt, 2};
+  }
+  if (cl.shared && (cl.per_user || cl.data_dir || cl.tool.kind != ToolCommand::Kind::kNone)) {
+    std::fprintf(stderr,
+                 "zjmail: --shared runs the screens on the shared folder: give it without "
+                 "--data-dir, --per-user, export or check\n");
     return {std::nullopt, 2};
   }
   if (cl.keys_file) {

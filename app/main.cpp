@@ -13,6 +13,8 @@
 
 #include "app/command_line.h"
 #include "app/data_dir.h"
+#include "app/folder/privileges.h"
+#include "app/folder/start.h"
 #include "app/globals.h"
 #include "app/icon.h"
 #include "app/key_file.h"
@@ -39,8 +41,12 @@ std::string read_keys(const std::string& file) {
   return std::move(read.keys);
 }
 
-// Fonts are sought in the driver folder, then in the current directory (the data folder).
-std::vector<std::filesystem::path> font_dirs() { return {app::settings().driver_dir, "."}; }
+// Fonts are sought in the driver folder, then in the current directory (the data folder); a
+// set-group-id program takes them from the installed folder alone.
+std::vector<std::filesystem::path> font_dirs() {
+  if (app::started_set_group_id()) return {app::settings().driver_dir};
+  return {app::settings().driver_dir, "."};
+}
 
 // The window's icon, drawn as the desktop's icons are (make_icons).
 constexpr int kWindowIconSize = 64;
@@ -117,7 +123,7 @@ int run(app::CommandLine cl) {
   app::resolve_user_paths(cl);
   loaded.settings.driver_dir = std::filesystem::absolute(loaded.settings.driver_dir);
   app::use_settings(loaded.settings);
-  use_data_dir(cl);
+  if (!cl.shared) use_data_dir(cl);         // the helper alone is in the shared folder
   std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
   std::unique_ptr<files::DiskOverride> crash_in_force;
   if (const auto point = app::settings().crash_point) {
@@ -146,8 +152,16 @@ int run(app::CommandLine cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;
+  // Before anything else starts: the helper of the shared folder, and the group given up.
+  const auto folder =
+      app::start_folder(parsed.command_line->shared, {ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE});
+  if (!folder.error.empty()) {
+    std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
+    return 2;
+  }
   try {
     return run(*parsed.command_line);
   } catch (const StartError& e) {

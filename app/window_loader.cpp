@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/folder/privileges.h"
 #include "screen/window/module.h"
 
 namespace screen {
@@ -14,6 +15,8 @@ constexpr char kModuleName[] = "zjmail-window.so";
 // Installed, the module is in its own folder under lib/ (the same way from bin/ whatever the
 // prefix); in the build tree it stands beside the program.
 std::filesystem::path module_path() {
+  // A set-group-id program could be reached through a link in a folder of the user's.
+  if (app::started_set_group_id()) return std::filesystem::path(ZJMAIL_MODULE_DIR) / kModuleName;
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return kModuleName;

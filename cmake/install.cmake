@@ -1,9 +1,7 @@
 # Where `cmake --install` (and `make install`) puts the program and what comes with it.
 #   bin/zjmail, lib/zjmail/zjmail-window.so, the man page, the desktop entry, the icons.
 
-set(ZJ_INSTALL_MODULEDIR lib/zjmail CACHE STRING
-  "Where the window module is installed, relative to the prefix")
-
+# ZJ_INSTALL_MODULEDIR (lib/zjmail) is set beside the program's target, which needs it too.
 # The program finds its module from where it is itself, so an installed tree can be moved
 # (DESTDIR, another prefix) and the build tree keeps the module beside the program.
 file(RELATIVE_PATH ZJ_MODULEDIR_FROM_BINDIR

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "files/file_access.h"
 #include "files/names.h"
 #include "files/posix_call.h"
 
@@ -34,9 +35,13 @@ class DepthGuard {
 
 Status lock_posix_dir(std::unique_ptr<DirLock>* lock) {
   const int fd = retry([] {
-    return ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    return ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, created_file_mode());
   });
   if (fd < 0) return from_errno(errno);
+  if (const Status fitted = fit_access(fd, Opened::kKept); !fitted.ok()) {
+    ::close(fd);
+    return fitted;
+  }
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;  // from the start, and a length of 0: the whole file

@@ -10,12 +10,11 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/file_access.h"
 #include "files/posix_call.h"
 
 namespace files {
 namespace {
-
-constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 class PosixReadFile : public ReadFile {
  public:
@@ -77,7 +76,7 @@ class PosixWriteFile : public WriteFile {
 
 int open_fd(std::string_view name, int flags) {
   std::string path(name);
-  return retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC, kOwnerOnly); });
+  return retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC, created_file_mode()); });
 }
 
 }  // namespace
@@ -92,7 +91,9 @@ Status PosixDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* fi
 Status PosixDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>* file) {
   int fd = open_fd(name, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return from_errno(errno);
-  *file = std::make_unique<PosixWriteFile>(fd);
+  auto opened = std::make_unique<PosixWriteFile>(fd);
+  if (const Status fitted = fit_access(fd, Opened::kKept); !fitted.ok()) return fitted;
+  *file = std::move(opened);
   return Status::success();
 }
 
@@ -102,7 +103,7 @@ Status PosixDisk::open_write(std::string_view name, std::unique_ptr<WriteFile>* 
   int fd = open_fd(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
   if (fd < 0) return from_errno(errno);
   auto opened = std::make_unique<PosixWriteFile>(fd);
-  if (::fchmod(fd, kOwnerOnly) != 0) return from_errno(errno);
+  if (const Status fitted = fit_access(fd, Opened::kEmptied); !fitted.ok()) return fitted;
   *file = std::move(opened);
   return Status::success();
 }

@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "files/dir_lock.h"
+#include "files/names.h"
 #include "fuzz/fuzz_support.h"
 #include "mail/listing.h"
 #include "testing/scratch_dir.h"

@@ -59,6 +59,7 @@ void password() {
   require(typed.size() <= 19, "a password longer than its limit");
   require(typed.find(static_cast<char>(kEnterKey)) == std::string::npos && !holds_line_end(typed),
           "Enter kept in a password");
+  require(typed.find('\0') == std::string::npos, "a key of code 0 kept in a password");
 }
 
 // The name field on a heap block of exactly its width, so a write past it is caught.

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "files/dir_lock.h"
+#include "files/names.h"
 #include "mail/mailbox.h"
 #include "mail/msg.h"
 #include "screen/graphics.h"

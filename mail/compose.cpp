@@ -7,6 +7,7 @@
 #include "accounts/account_file.h"
 #include "app/banner.h"
 #include "app/globals.h"
+#include "app/mail_folder.h"
 #include "files/dir_lock.h"
 #include "files/fixed_text.h"
 #include "mail/mailbox.h"
@@ -35,7 +36,7 @@ void read_recipient(msg& m) {
     std::string to;
     cin >> to;
     files::set_text(m.toid, to);
-    if (accounts::find_account(g.s, m.toid)) return;
+    if (app::folder().find_account(g.s, m.toid)) return;
     cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
     getch();
   }
@@ -66,9 +67,11 @@ void sending_notice() {
   }
 }
 
-// Appends to `mailbox` only while `owner` is registered, checked under the lock, so that no
-// removal by another program comes between: mail for nobody would wait for whoever registers
-// the address next.
+// The reason below the notice (which ends in console row 18).
+void tell(const files::Status& reason) { write_below(20, reason.message()); }
+
+}  // namespace
+
 files::Status append_for(const char* owner, std::string_view mailbox, const msg& m,
                          const char* whose) {
   return files::with_dir_lock([&] {
@@ -84,11 +87,6 @@ files::Status sent_copy(const msg& m) {
   if (app::admin_signed_in()) return append_message(app::mailbox_owner(), m);
   return append_for(g.ufname, g.ufname, m, "your address");
 }
-
-// The reason below the notice (which ends in console row 18).
-void tell(const files::Status& reason) { write_below(20, reason.message()); }
-
-}  // namespace
 
 void msg::compose_mail() {
   read_recipient(*this);
@@ -106,13 +104,13 @@ void msg::compose_mail() {
 void write_msg() {
   msg& m = g.m;
   m.gettime();
-  const files::Status inbox = append_for(g.frmid1, g.iid, m, "the address");
+  const files::Status inbox = app::folder().deliver(g.frmid1, g.iid, m);
   sending_notice();
   if (inbox.ok()) {
     outtextxy(218, 240, "Message will Successful Sent.");
     outtextxy(218, 260, "Please any key to Continue.");
     // Without a recipient's copy there is nothing to keep a copy of.
-    const files::Status sent = sent_copy(m);
+    const files::Status sent = app::folder().keep_sent_copy(m);
     if (!sent.ok()) {
       outtextxy(218, 272, "No Copy Kept In Sent Mail.");
       tell(sent);

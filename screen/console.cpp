@@ -57,6 +57,7 @@ void Console::new_line() {
     return;
   }
   cells_.scroll_up();
+  ++scrolled_rows_;
 }
 
 void Console::back_space() {

@@ -3,6 +3,7 @@
 // column 80, scrolling below the last row. It keeps cells only; the picture is drawn from them
 // when a frame is shown, so output that scrolls off costs nothing to draw.
 
+#include <cstdint>
 #include <string_view>
 
 #include "screen/framebuffer.h"
@@ -28,6 +29,14 @@ class Console {
 
   int column() const { return cells_.cursor_column; }
   int row() const { return cells_.cursor_row; }
+  // How many rows the screen has scrolled up since the console was made; clear() keeps it, so
+  // that the graphics can follow every scroll, however late they look.
+  std::int64_t scrolled_rows() const { return scrolled_rows_; }
+  // The cursor's place in cells counted from the top of all the console has shown: it stays
+  // where it is when the screen scrolls.
+  std::int64_t cursor_place() const {
+    return (scrolled_rows_ + cells_.cursor_row - 1) * kColumns + cells_.cursor_column - 1;
+  }
   const ConsoleCells& cells() const { return cells_; }
   // The text of one row, trailing blanks removed.
   std::string row_text(int row) const;
@@ -47,6 +56,7 @@ class Console {
 
   ConsoleCells cells_;
   Colour colour_ = kLightGrey;
+  std::int64_t scrolled_rows_ = 0;
 };
 
 }  // namespace screen

@@ -65,6 +65,35 @@ TEST_F(ConsoleInput, BackspaceErasesTheTypedCharacterBeforeEnter) {
   EXPECT_EQ(row(1), "abc");
 }
 
+TEST_F(ConsoleInput, BackspaceOverATabClearsEveryCellTheTabMovedAcross) {
+  struct Case {
+    const char* name;
+    const char* under;  // on row 1 before typing starts
+    int column;         // where typing starts, on row 1
+    const char* keys;
+    std::string row1, row2, line;
+  } cases[] = {
+      {"tab and letter taken back", "", 1, "a\t\b\b3\n", "3", "", "3"},
+      {"tab taken back alone", "", 1, "ab\t\bc\n", "abc", "", "abc"},
+      {"two tabs, one taken back", "", 1, "a\t\tb\bx\b\by\n", "a       y", "", "a\ty"},
+      {"a tab that wrapped to the next row", "", 75, "x\t\by\n", std::string(74, ' ') + "xy", "",
+       "xy"},
+      {"a letter that wrapped", "", 80, "pq\b\bz\n", std::string(79, ' ') + "z", "", "z"},
+      // What stood in the cells the tab moved across goes too.
+      {"over older text", "##########", 1, "a\t\bb\n", "ab      ##", "", "ab"},
+  };
+  for (const Case& c : cases) {
+    type(c.keys);
+    device_->write(c.under);
+    gotoxy(c.column, 1);
+    std::string line;
+    std::getline(cin, line);
+    EXPECT_EQ(line, c.line) << c.name;
+    EXPECT_EQ(row(1), c.row1) << c.name;
+    EXPECT_EQ(row(2), c.row2) << c.name;
+  }
+}
+
 TEST_F(ConsoleInput, TypedTextIsEchoedAtTheCursor) {
   type("hello\n");
   gotoxy(42, 14);

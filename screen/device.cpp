@@ -1,7 +1,9 @@
 #include "screen/device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "screen/png_image.h"
 
@@ -11,6 +13,15 @@ namespace {
 constexpr int kEnter = 13, kBackspace = 8, kTab = 9;
 
 Colour clamp_colour(int colour) { return static_cast<Colour>(colour & 0x0F); }
+
+// Moves what was drawn up by `pixels`; what is then wholly above the screen is gone.
+void scroll_drawing(std::vector<DrawOp>& drawing, int pixels) {
+  for (DrawOp& op : drawing) {
+    op.y1 -= pixels;
+    op.y2 -= pixels;
+  }
+  std::erase_if(drawing, [](const DrawOp& op) { return std::max(op.y1, op.y2) < 0; });
+}
 
 Trace& null_trace() {
   static Trace trace;
@@ -31,6 +42,7 @@ void Device::initgraph() {
   graphics_.clear();
   drawing_.clear();
   console_.clear();
+  forget_scrolls();
   colour_ = fill_colour_ = kWhite;
   font_ = direction_ = 0;
   size_ = 1;
@@ -41,12 +53,28 @@ void Device::closegraph() {
   open_ = false;
   graphics_.clear();
   drawing_.clear();
+  forget_scrolls();
 }
 
 void Device::cleardevice() {
   trace_.op("cleardevice");
   graphics_.clear();
   drawing_.clear();
+  forget_scrolls();
+}
+
+void Device::follow_scrolls() {
+  const std::int64_t rows = console_.scrolled_rows() - scrolls_followed_;
+  if (rows == 0) return;
+  forget_scrolls();
+  if (rows >= Console::kRows) {
+    graphics_.clear();
+    drawing_.clear();
+    return;
+  }
+  const int pixels = static_cast<int>(rows) * Console::kCellHeight;
+  graphics_.scroll_up(pixels);
+  scroll_drawing(drawing_, pixels);
 }
 
 void Device::setcolor(int colour) {
@@ -74,6 +102,7 @@ void Device::record(DrawOp op) {
 void Device::line(int x1, int y1, int x2, int y2) {
   trace_.shape("line", x1, y1, x2, y2, colour_);
   if (!open_) return;
+  follow_scrolls();
   graphics_.line(x1, y1, x2, y2, colour_);
   record({DrawOp::Kind::kLine, x1, y1, x2, y2, colour_, {}});
 }
@@ -81,6 +110,7 @@ void Device::line(int x1, int y1, int x2, int y2) {
 void Device::rectangle(int left, int top, int right, int bottom) {
   trace_.shape("rectangle", left, top, right, bottom, colour_);
   if (!open_) return;
+  follow_scrolls();
   graphics_.rectangle(left, top, right, bottom, colour_);
   record({DrawOp::Kind::kRectangle, left, top, right, bottom, colour_, {}});
 }
@@ -88,6 +118,7 @@ void Device::rectangle(int left, int top, int right, int bottom) {
 void Device::bar(int left, int top, int right, int bottom) {
   trace_.shape("bar", left, top, right, bottom, fill_colour_);
   if (!open_) return;
+  follow_scrolls();
   console_.burn_into(graphics_, left, top, right, bottom);
   graphics_.bar(left, top, right, bottom, fill_colour_);
   record({DrawOp::Kind::kBar, left, top, right, bottom, fill_colour_, {}});
@@ -96,6 +127,7 @@ void Device::bar(int left, int top, int right, int bottom) {
 void Device::outtextxy(int x, int y, std::string_view text) {
   trace_.outtextxy(x, y, text, colour_, font_, size_);
   if (!open_) return;
+  follow_scrolls();
   const Font& face = fonts_.select(font_, size_);
   face.draw(graphics_, x, y, text, colour_);
   record({DrawOp::Kind::kText, x, y, x + face.width(text), y + face.height(), colour_,
@@ -130,6 +162,7 @@ std::string Device::read_fresh_line() { return edit_line(KeyReader::kLine); }
 
 std::string Device::edit_line(KeyReader reader) {
   std::string line;
+  std::vector<std::uint8_t> tab_cells;  // how many cells each tab of the line moved across
   for (;;) {
     const int key = take_key(reader);
     if (key == kEnter) {
@@ -137,15 +170,24 @@ std::string Device::edit_line(KeyReader reader) {
       return line;
     }
     if (key == kBackspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        echo("\b");
+      if (line.empty()) continue;
+      // A tab is taken back over every cell it moved across, so the screen shows the line
+      // exactly as it will be handed over.
+      std::size_t cells = 1;
+      if (line.back() == '\t') {
+        cells = tab_cells.back();
+        tab_cells.pop_back();
       }
+      line.pop_back();
+      echo(std::string(cells, '\b'));
     } else if (key == kTab || (key >= 0x20 && key != 0x7F && key <= 0xFF)) {
+      const std::int64_t before = console_.cursor_place();
       line += static_cast<char>(key);
       echo(std::string(1, static_cast<char>(key)));
+      if (key == kTab)
+        tab_cells.push_back(static_cast<std::uint8_t>(console_.cursor_place() - before));
     }
-    // Other control keys (Escape and the like) edit nothing.
+    // Other control keys (Escape, the code 0 of a key that types nothing) edit nothing.
   }
 }
 
@@ -171,12 +213,14 @@ void Device::finish(int exit_status) {
 }
 
 const Framebuffer& Device::picture() {
+  follow_scrolls();
   picture_ = graphics_;
   console_.render(picture_);
   return picture_;
 }
 
 void Device::show() {
+  follow_scrolls();
   // Snapshots are taken from the picture composed here.
   if (backend_.shows_picture() || options_.snapshot_dir) picture();
   backend_.present(Scene{open_, picture_, console_.cells(), drawing_});

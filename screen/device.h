@@ -3,6 +3,7 @@
 // draw on. Drawing only touches memory; the finished frame goes to the backend whenever the
 // program waits for a key or a delay.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,6 +65,11 @@ class Device {
   void show();
   void snapshot();
   void record(DrawOp op);
+  // The console scrolls the whole screen; the graphics catch up with it only here, before
+  // anything is drawn or shown, so a long listing costs no pixels per line.
+  void follow_scrolls();
+  // Once the graphics are cleared the scrolls before have nothing left to move: spares a copy.
+  void forget_scrolls() { scrolls_followed_ = console_.scrolled_rows(); }
 
   Backend& backend_;
   DeviceOptions options_;
@@ -78,6 +84,7 @@ class Device {
   Colour fill_colour_ = kWhite;
   int font_ = 0, direction_ = 0, size_ = 1;
   int snapshots_taken_ = 0;
+  std::int64_t scrolls_followed_ = 0;  // of console_.scrolled_rows()
 };
 
 }  // namespace screen

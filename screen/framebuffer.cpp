@@ -26,4 +26,11 @@ void Framebuffer::bar(int left, int top, int right, int bottom, Colour c) {
     for (int x = left; x <= right; ++x) pixels_[y * kWidth + x] = c;
 }
 
+void Framebuffer::scroll_up(int rows) {
+  rows = std::clamp(rows, 0, kHeight);
+  const auto kept = pixels_.begin() + rows * kWidth;
+  std::copy(kept, pixels_.end(), pixels_.begin());
+  std::fill(pixels_.end() - rows * kWidth, pixels_.end(), kBlack);
+}
+
 }  // namespace screen

@@ -49,6 +49,8 @@ class Framebuffer {
   void rectangle(int left, int top, int right, int bottom, Colour c);
   // A filled box, edges included, no outline.
   void bar(int left, int top, int right, int bottom, Colour c);
+  // Moves the picture up by `rows` pixel rows; the band that comes in at the bottom is black.
+  void scroll_up(int rows);
 
   const std::uint8_t* data() const { return pixels_.data(); }
   bool operator==(const Framebuffer&) const = default;

@@ -10,6 +10,7 @@ std::string read_masked(std::size_t limit) {
   std::string typed;
   for (;;) {
     const int key = getch();
+    if (key == 0) continue;  // a key that types nothing, an arrow say
     cout << "*";
     if (key == 13) return typed;
     if (typed.size() < limit) typed += static_cast<char>(key);

@@ -50,6 +50,15 @@ class DrawnTexts {
     });
   }
 
+  // The screen scrolled up: texts move with it, and those whose row leaves the top are gone.
+  void scroll(int rows) {
+    for (Placed& p : placed_) {
+      p.row -= rows;
+      p.y -= rows * kCellHeight;
+    }
+    std::erase_if(placed_, [](const Placed& p) { return p.row < 0; });
+  }
+
   const std::vector<Placed>& placed() const { return placed_; }
 
  private:
@@ -74,6 +83,7 @@ struct Replay {
   screen::Console console;
   DrawnTexts drawn;
   bool graphics_open = false;
+  std::int64_t scrolls_seen = 0;
 
   void apply(const Json& r, screen::FontSet& fonts) {
     const std::string op = r["op"];
@@ -82,7 +92,11 @@ struct Replay {
     if (op == "initgraph") graphics_open = true;
     if (op == "closegraph") graphics_open = false;
     if (op == "gotoxy") console.gotoxy(r["col"], r["row"]);
-    if (op == "write" || op == "echo") console.write(trace_bytes(r["text"]));
+    if (op == "write" || op == "echo") {
+      console.write(trace_bytes(r["text"]));
+      drawn.scroll(static_cast<int>(console.scrolled_rows() - scrolls_seen));
+      scrolls_seen = console.scrolled_rows();
+    }
     if (op == "bar" && graphics_open) bar(r["left"], r["top"], r["right"], r["bottom"]);
     if (op == "outtextxy" && graphics_open) {
       const std::string text = trace_bytes(r["text"]);

@@ -20,11 +20,11 @@ struct ExpectedText {
 };
 
 // Replays the trace as the device does (console output, bars taking the console text under
-// them, the texts drawn since the graphics were last cleared) and lists what its last screen
-// shows. A console row is one text from its first to its last non-blank cell. A drawn text sits
-// on the row of its middle from the cell nearest to where it was drawn; drawn again over itself
-// (a shadow, the dots of a progress line) it counts once; a different text in its way, drawn a
-// little higher or lower, moves it one row on when that row is free there.
+// them, the texts drawn since the graphics were last cleared, all scrolling up together) and lists
+// what its last screen shows. A console row is one text from its first to its last non-blank cell.
+// A drawn text sits on the row of its middle from the cell nearest to where it was drawn; drawn
+// again over itself (a shadow, the dots of a progress line) it counts once; a different text in its
+// way, drawn a little higher or lower, moves it one row on when that row is free there.
 std::vector<ExpectedText> expected_texts(const std::vector<Json>& trace, screen::FontSet& fonts);
 
 // `capture` is the terminal's screen, one line of UTF-8 a row, trailing blanks dropped. One

@@ -58,6 +58,28 @@ TEST(Registration, StoresTheRecordAndDeliversTheWelcomeMessage) {
   EXPECT_EQ(w.mdate[3], ' ');
 }
 
+// The code 0 (a key that types no character, or a NUL byte of a key file) is a key press for
+// "press any key" and nothing in a typed name, line or password.
+TEST(Registration, AKeyOfCodeZeroEndsTheSplashAndTypesNothing) {
+  ProgramFolder folder;
+  const std::string nul(1, '\0');
+  const ProgramRun run = folder.run(
+      nul +
+      registration("A" + nul + "nn", "Lee", "Rome", "ann@" + nul + "x.org\n", "p" + nul + "w") +
+      kExit);
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::vector<Json> keys = run.ops("key");
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys[0]["code"], 0);
+  EXPECT_EQ(keys[0]["reader"], "getch");
+  const Account a = account_at(folder.read_file("zjmail.txt"), 0);
+  EXPECT_EQ(a.fname, "Ann");
+  EXPECT_EQ(a.email, "ann@x.org");
+  EXPECT_EQ(a.pass, "pw");
+  EXPECT_NE(run.console_text().find("Enter Password :***"), std::string::npos);
+  EXPECT_EQ(run.console_text().find("Enter Password :****"), std::string::npos);
+}
+
 TEST(Registration, RefusesAnInvalidAddressAndOneAlreadyRegisteredInAnyCase) {
   ProgramFolder folder;
   const std::string keys =

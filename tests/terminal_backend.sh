@@ -60,16 +60,17 @@ start
 pane | grep -qF "Loading Please Wait ...." || fail "layout: no wait line"
 pane | grep -qF "Invalid User Id And Password. ───────────┐" || fail "layout: no frame"
 
-# Keys: Enter, Backspace, Tab, Escape, an accent in code page 437, an arrow (no code), and keys
-# typed during a delay, kept for the reads after it.
+# Keys: Enter, Backspace, Tab, Escape, an accent in code page 437, the keys that type no
+# character (0 each: arrows, function keys, Home, End, Insert, Delete, the Page keys, Ctrl+Right),
+# and keys typed during a delay, kept for the reads after it.
 keys Enter BSpace Tab Escape
 sleep 0.2
 keys -l 'é'
-keys Up C-j d
+keys Up Left F1 F12 Home End IC DC PPage NPage C-Right C-j d
 sleep 0.2
 keys -l abc
 keys q
-expect_end "keys" 0 "keys: 13 8 9 27 130 13 100 97 98 99 113"
+expect_end "keys" 0 "keys: 13 8 9 27 130 0 0 0 0 0 0 0 0 0 0 0 13 100 97 98 99 113"
 
 # Too small: a notice, then the screen again once enlarged.
 start

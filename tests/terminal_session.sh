@@ -86,11 +86,12 @@ expect_end() {
     { fail "$name: stty -a differs afterwards"; diff "$work/before" "$work/after"; }
 }
 
+# Arrows and Home type nothing into the names, the address or the password.
 register() {
   press 2 Enter
-  for field in "$1" "$1" City; do typed "$field"; press Enter; done
-  typed "$2"; press Enter
-  typed pw; press Enter
+  for field in "$1" "$1" City; do typed "$field"; press Up Enter; done
+  typed "$2"; press Home Enter
+  typed p; press Left; typed w; press Enter
 }
 
 sign_in() {
@@ -102,8 +103,10 @@ sign_in() {
 # --- A whole session ---------------------------------------------------------------------
 options=--backend=terminal start
 check_screen splash "PRESENTED BY MIRDAL TORVEN V"
-press k
+press F1  # any key ends the splash, one without a character too: the key 0
 check_screen start-menu "Enter Your Choice [1 to 4]:"
+grep -m1 '"op":"key"' "$work/trace.jsonl" | grep -qF '"code":0,"reader":"getch"' ||
+  fail "splash: F1 was not taken as the key 0"
 
 # The checker must notice a text that is missing from the pane.
 sed 's/2. Registration/2. Registratio /' "$work/start-menu.txt" > "$work/broken.txt"
@@ -114,6 +117,8 @@ fi
 register Ann ann@x.org
 register Bob bob@x.org
 check_screen start-menu-again "Enter Your Choice [1 to 4]:"
+[[ "$(head -c 20 "$work/data/zjmail.txt" | tr -d '\0')" == Ann ]] ||
+  fail "register: an arrow changed the first name"
 press 1 Enter
 typed ann@x.org; press Enter
 check_screen sign-in "ann@x.org"
@@ -169,7 +174,7 @@ expect_end "session" 1
 # --- No display: the program runs in the terminal, and Ctrl+C gives the terminal back ---
 options= start env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER
 check_screen no-display "PRESENTED BY MIRDAL TORVEN V"
-press k
+press Up
 check_screen no-display-menu "Enter Your Choice [1 to 4]:"
 press 1 Enter
 typed ann

@@ -25,6 +25,55 @@ bool hung_up() {
   return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+// The keys of the keyboard that type no character. Codes past KEY_MAX are the terminal's own
+// descriptions of such keys with Shift, Ctrl or Alt held (Ctrl+Right, Shift+F3).
+bool no_character_key(wint_t key) {
+  switch (key) {
+    case KEY_UP:
+    case KEY_DOWN:
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_IC:
+    case KEY_DC:
+    case KEY_PPAGE:
+    case KEY_NPAGE:
+    case KEY_SLEFT:
+    case KEY_SRIGHT:
+    case KEY_SHOME:
+    case KEY_SEND:
+    case KEY_SIC:
+    case KEY_SDC:
+    case KEY_SPREVIOUS:
+    case KEY_SNEXT:
+    case KEY_SR:
+    case KEY_SF:
+    case KEY_A1:
+    case KEY_A3:
+    case KEY_B2:
+    case KEY_C1:
+    case KEY_C3:
+    case KEY_BEG:
+      return true;
+    default:
+      return (key >= KEY_F0 && key <= KEY_F(63)) || key > KEY_MAX;
+  }
+}
+
+// Home and End as terminals send them that the terminal's description may not name (tmux and
+// the Linux console send ESC [1~ and ESC [4~ whatever TERM says), so that they are keys too.
+void know_other_home_and_end() {
+  const struct {
+    const char* sequence;
+    int key;
+  } extra[] = {{"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME},
+               {"\033[8~", KEY_END},  {"\033[H", KEY_HOME}, {"\033[F", KEY_END},
+               {"\033OH", KEY_HOME},  {"\033OF", KEY_END}};
+  for (const auto& e : extra)
+    if (key_defined(e.sequence) == 0) define_key(e.sequence, e.key);
+}
+
 Input function_key(wint_t key) {
   switch (key) {
     case KEY_RESIZE:
@@ -34,7 +83,7 @@ Input function_key(wint_t key) {
     case KEY_BACKSPACE:
       return {Input::Kind::kBackspace};
     default:
-      return {Input::Kind::kOtherKey};
+      return {no_character_key(key) ? Input::Kind::kNoCharacterKey : Input::Kind::kOtherKey};
   }
 }
 
@@ -59,6 +108,7 @@ std::string take_over() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  know_other_home_and_end();
   set_escdelay(kEscapeDelayMs);
   if (has_colors()) start_color();
   curs_set(0);

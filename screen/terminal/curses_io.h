@@ -31,7 +31,17 @@ void place_cursor(bool visible, int row, int column);
 void update();
 
 struct Input {
-  enum class Kind { kNothing, kCharacter, kEnter, kBackspace, kOtherKey, kResize, kHangUp };
+  // kNoCharacterKey: an arrow, a function key, Home, End, Insert, Delete, a Page key.
+  enum class Kind {
+    kNothing,
+    kCharacter,
+    kEnter,
+    kBackspace,
+    kNoCharacterKey,
+    kOtherKey,
+    kResize,
+    kHangUp
+  };
   Kind kind = Kind::kNothing;
   std::uint32_t character = 0;  // kCharacter: the Unicode character typed
 };

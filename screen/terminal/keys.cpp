@@ -35,6 +35,8 @@ std::optional<int> key_code(const cursesw::Input& input) {
       return 13;
     case Kind::kBackspace:
       return 8;
+    case Kind::kNoCharacterKey:
+      return 0;  // a key press all the same: "press any key" takes it, typing ignores it
     default:
       return std::nullopt;
   }

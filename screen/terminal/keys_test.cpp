@@ -27,7 +27,8 @@ TEST(TerminalKeys, InputBecomesTheSystemsKeyCodes) {
       {"accent in code page 437", {Kind::kCharacter, U'é'}, 0x82},
       {"box drawing", {Kind::kCharacter, U'═'}, 0xCD},
       {"outside code page 437", {Kind::kCharacter, U'€'}, std::nullopt},
-      {"arrow", {Kind::kOtherKey}, std::nullopt},
+      {"arrow, function key, Home and the like", {Kind::kNoCharacterKey}, 0},
+      {"mouse and other events", {Kind::kOtherKey}, std::nullopt},
       {"resize", {Kind::kResize}, std::nullopt},
       {"timeout", {Kind::kNothing}, std::nullopt},
   };

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "screen/device.h"
+#include "screen/headless_backend.h"
+
 namespace screen {
 namespace {
 
@@ -235,6 +238,36 @@ TEST_F(LayoutTest, CursorFollowsTheConsole) {
   EXPECT_EQ(grid().cursor_row, 13);
   console_.cursor_column = 81;  // just after writing to the last column
   EXPECT_EQ(grid().cursor_column, 79);
+}
+
+// The device's scene of a screen that scrolled, as the terminal lays it out.
+class LaidOut : public HeadlessBackend {
+ public:
+  LaidOut() : HeadlessBackend("") {}
+  void present(const Scene& scene) override { grid = lay_out_terminal(scene); }
+  TerminalGrid grid;
+};
+
+TEST(TerminalScroll, FramesAndTextsThatScrollOffTheTopAreGone) {
+  LaidOut terminal;
+  Device device(terminal, DeviceOptions{});
+  device.initgraph();
+  device.setcolor(kWhite);
+  device.rectangle(50, 30, 590, 80);
+  device.rectangle(54, 34, 586, 76);
+  device.settextstyle(0, 0, 1);
+  device.outtextxy(130, 50, "All User Information");
+  device.outtextxy(130, 300, "Still Here");  // row 19, row 6 once scrolled
+  std::string rows = "\n\n\n\n\n\n";
+  for (int i = 1; i <= 36; ++i) rows += "row " + std::to_string(i) + "\n";
+  device.write(rows);  // 42 line feeds from row 1: the screen scrolls 13 rows
+  device.delay(0);
+  const std::string shown = terminal_grid_utf8(terminal.grid);
+  EXPECT_EQ(shown.find("All User"), std::string::npos) << shown;
+  for (const char* frame : {"═", "║", "╔", "╗", "╚", "╝", "─", "│"})
+    EXPECT_EQ(shown.find(frame), std::string::npos) << frame << "\n" << shown;
+  EXPECT_EQ(terminal_row_utf8(terminal.grid, 6).find("Still Here"), 16u) << shown;
+  EXPECT_EQ(terminal_row_utf8(terminal.grid, 28).substr(0, 6), "row 36");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -20,6 +21,7 @@ namespace {
 
 // How often a wait wakes to see whether a signal has arrived. Events wake it at once.
 constexpr int kInterruptCheckMs = 50;
+constexpr int kCtrlC = 3;
 
 struct SdlDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -107,6 +109,7 @@ class WindowBackend final : public Backend {
   Framebuffer shown_;     // the last frame presented, for redrawing and for skipping repeats
   std::deque<int> keys_;  // typed and not yet read
   bool closed_ = false;
+  bool ctrl_c_ = false;
 };
 
 WindowBackend::WindowBackend(const WindowOptions& options) : options_(options) {
@@ -237,6 +240,7 @@ void WindowBackend::handle_events(int timeout_ms) {
     while (SDL_PollEvent(&event)) handle(event);
   }
   if (closed_) throw ExitRequest{1, ""};
+  if (ctrl_c_) throw ExitRequest{128 + SIGINT, ""};
   if (interrupted()) throw ExitRequest{interrupt_status(), ""};
 }
 
@@ -253,7 +257,13 @@ void WindowBackend::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) toggle_full_screen();
-      if (const auto code = control_key_code(event.key.keysym.sym)) keys_.push_back(*code);
+      if (const auto code = key_press_code(event.key.keysym.sym, event.key.keysym.mod)) {
+        // A window has no terminal to turn Ctrl+C into SIGINT: it ends the program the same.
+        if (*code == kCtrlC)
+          ctrl_c_ = true;
+        else
+          keys_.push_back(*code);
+      }
       break;
     case SDL_RENDER_DEVICE_RESET:  // the texture is gone with the device
       create_texture();

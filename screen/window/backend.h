@@ -19,8 +19,8 @@ struct WindowOptions {
 
 // Opens the window, sized to the largest whole multiple of 640x480 that fits the desktop.
 // One window at a time. Throws std::runtime_error with a one-line reason when no display can
-// be opened. Closing the window ends a wait with ExitRequest{1}, a signal with
-// ExitRequest{interrupt_status()}.
+// be opened. Closing the window ends a wait with ExitRequest{1}, Ctrl+C typed in it with
+// ExitRequest{130} as in a terminal, a signal with ExitRequest{interrupt_status()}.
 std::unique_ptr<Backend> make_window_backend(const WindowOptions& options);
 
 }  // namespace screen

@@ -185,6 +185,12 @@ TEST_F(WindowBackendTest, TypedKeysArriveOnceEachInOrder) {
   EXPECT_EQ(keys_read(), (std::vector<int>{'H', 'i', ' ', 0x82, 13, 8, 9, 27, 13, 'z'}));
 }
 
+TEST_F(WindowBackendTest, KeysWithoutACharacterGiveZeroAndCtrlWithALetterItsControlCode) {
+  open(frames_picture());
+  xdotool("key Up Left F1 F12 Home End Insert Delete Prior Next ctrl+Right ctrl+a ctrl+z");
+  EXPECT_EQ(keys_read(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 26}));
+}
+
 TEST_F(WindowBackendTest, KeysTypedBeforeADelayEndsAreKept) {
   open(frames_picture());
   xdotool("type ab");
@@ -212,6 +218,19 @@ TEST_F(WindowBackendTest, ClosingTheWindowEndsTheWaitWithStatus1) {
     } catch (const ExitRequest& e) {
       EXPECT_EQ(e.status, 1) << wait.name;
       EXPECT_EQ(e.reason, "") << wait.name;
+    }
+  }
+}
+
+TEST_F(WindowBackendTest, CtrlCEndsTheWaitWithTheStatusOfSigint) {
+  for (const Wait& wait : kWaits) {
+    open(frames_picture());
+    xdotool("key --window " + id() + " ctrl+c");
+    try {
+      wait.call(*backend_);
+      ADD_FAILURE() << wait.name << " returned";
+    } catch (const ExitRequest& e) {
+      EXPECT_EQ(e.status, 128 + SIGINT) << wait.name;
     }
   }
 }

@@ -29,6 +29,33 @@ char32_t next_code_point(std::string_view text, std::size_t* pos) {
   return cp;
 }
 
+bool without_character(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_UP:
+    case SDLK_DOWN:
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+    case SDLK_HOME:
+    case SDLK_END:
+    case SDLK_INSERT:
+    case SDLK_DELETE:
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN:
+      return true;
+    default:
+      return key != SDLK_F11 &&
+             ((key >= SDLK_F1 && key <= SDLK_F12) || (key >= SDLK_F13 && key <= SDLK_F24));
+  }
+}
+
+// With Num Lock off the keypad's digits and point are arrows, Home, End, Insert, Delete and the
+// Page keys; with it on they type their characters as text.
+bool keypad_without_character(SDL_Keycode key, std::uint16_t modifiers) {
+  if (modifiers & KMOD_NUM) return false;
+  return (key >= SDLK_KP_1 && key <= SDLK_KP_9 && key != SDLK_KP_5) || key == SDLK_KP_0 ||
+         key == SDLK_KP_PERIOD;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> cp437_from_utf8(std::string_view text) {
@@ -41,7 +68,11 @@ std::vector<std::uint8_t> cp437_from_utf8(std::string_view text) {
   return bytes;
 }
 
-std::optional<std::uint8_t> control_key_code(SDL_Keycode key) {
+std::optional<std::uint8_t> key_press_code(SDL_Keycode key, std::uint16_t modifiers) {
+  // Ctrl+Alt is AltGr on some keyboards, which types text of its own.
+  const bool ctrl = (modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT);
+  if (ctrl && key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint8_t>(key - SDLK_a + 1);
+  if (without_character(key) || keypad_without_character(key, modifiers)) return 0;
   switch (key) {
     case SDLK_RETURN:
     case SDLK_RETURN2:

@@ -14,8 +14,11 @@ namespace screen {
 // control characters and malformed bytes are left out.
 std::vector<std::uint8_t> cp437_from_utf8(std::string_view text);
 
-// The code of a key that types no text: Enter (either) 13, Backspace 8, Tab 9, Escape 27.
-// Nothing for any other key; printable keys arrive as text instead.
-std::optional<std::uint8_t> control_key_code(SDL_Keycode key);
+// The code of a key press that types no text: Enter (either) 13, Backspace 8, Tab 9, Escape 27,
+// Ctrl with a letter its control code (1 to 26), and 0 for the keys without a character: arrows,
+// function keys, Home, End, Insert, Delete, Page Up and Down. Nothing for any other key
+// (printable keys arrive as text instead, modifiers are no key presses) nor for F11, which is
+// the window's own: full screen.
+std::optional<std::uint8_t> key_press_code(SDL_Keycode key, std::uint16_t modifiers);
 
 }  // namespace screen

@@ -1,0 +1,28 @@
+#pragma once
+// The administrator's file of the shared folder (/etc/zjmail/admin-password when installed):
+// owned by root, readable by the program's group and nobody else. Its first line is the
+// administrator password (1 to 19 characters, as typed on the sign-in form); each further line
+// is empty, a comment starting with "#", or a setting:
+//
+//   mailbox-limit=N    the size a mailbox may not grow past, in bytes, or with K or M for
+//                      KiB or MiB (default 64M)
+
+#include <string>
+#include <string_view>
+
+#include "app/folder/shared_session.h"
+
+namespace app {
+
+struct AdminFile {
+  SharedRules rules;  // the password and the limit; sign_in_pause is left empty
+  std::string error;  // a one-line reason when the file is not as it must be
+};
+
+AdminFile parse_admin_file(std::string_view text);
+
+// Reads and checks the file: a regular file, not a link, of root, that no one outside its
+// group can read and only root can write.
+AdminFile read_admin_file(const char* path);
+
+}  // namespace app

@@ -1,0 +1,163 @@
+#include "app/folder/client.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace app {
+namespace {
+
+using accounts::signiu;
+using mail::msg;
+using wire::Kind;
+using wire::Reader;
+using wire::Writer;
+
+signiu account_from(std::span<const std::uint8_t> image) {
+  return signiu::from_image(image.first<signiu::kImageSize>());
+}
+
+}  // namespace
+
+Status ClientFolder::broken() const {
+  return Status::error("the shared folder cannot be used: its helper has ended");
+}
+
+bool ClientFolder::ask(const Writer& request, Kind answer) {
+  if (broken_) return false;
+  broken_ = !wire::send_frame(socket_, request).ok() ||
+            !wire::receive_frame(socket_, &answer_).ok() || Reader(answer_).kind() != answer;
+  return !broken_;
+}
+
+Status ClientFolder::ask_status(const Writer& request) {
+  if (!ask(request, Kind::kDone)) return broken();
+  Reader reader(answer_);
+  Status status = reader.status();
+  if (!reader.whole()) {
+    broken_ = true;
+    return broken();
+  }
+  return status;
+}
+
+bool ClientFolder::scan(const Writer& request, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  if (broken_ || !wire::send_frame(socket_, request).ok()) {
+    broken_ = true;
+    return false;
+  }
+  // A visitor that throws (the program ending at a key wait) leaves the rest of the answer
+  // unread: the conversation is then out of step for good.
+  broken_ = true;
+  bool visiting = true;
+  while (wire::receive_frame(socket_, &answer_).ok()) {
+    Reader reader(answer_);
+    if (reader.kind() == Kind::kEnd) {
+      const bool opened = reader.u8() != 0;
+      broken_ = !reader.whole();
+      return opened && !broken_;
+    }
+    const auto images = reader.rest();
+    if (reader.kind() != Kind::kRecords || images.empty() || images.size() % record_size != 0)
+      break;
+    // Every frame is read to the end even when the visitor has seen enough.
+    for (std::size_t at = 0; visiting && at < images.size(); at += record_size)
+      visiting = visit(images.subspan(at, record_size)) == ScanStep::kContinue;
+  }
+  broken_ = true;
+  return false;
+}
+
+accounts::SignIn ClientFolder::sign_in(std::string_view id, std::string_view password,
+                                       signiu& into) {
+  using accounts::SignIn;
+  if (!ask(Writer(Kind::kSignIn).text(id).text(password), Kind::kSignedIn)) return SignIn::kRefused;
+  Reader reader(answer_);
+  const std::uint8_t who = reader.u8();
+  const auto image = reader.image(signiu::kImageSize);
+  if (!reader.whole() || who > 2) {
+    broken_ = true;
+    return SignIn::kRefused;
+  }
+  if (who == 1) into = account_from(image);
+  return who == 2 ? SignIn::kAdministrator : who == 1 ? SignIn::kUser : SignIn::kRefused;
+}
+
+void ClientFolder::sign_out() { ask(Writer(Kind::kSignOut), Kind::kDone); }
+
+bool ClientFolder::find_account(signiu& into, std::string_view address) {
+  if (!ask(Writer(Kind::kFindAccount).text(address), Kind::kFound)) return false;
+  Reader reader(answer_);
+  const bool found = reader.u8() != 0;
+  const auto image = reader.image(signiu::kImageSize);
+  if (!reader.whole()) {
+    broken_ = true;
+    return false;
+  }
+  if (found) into = account_from(image);
+  return found;
+}
+
+accounts::AddressStanding ClientFolder::address_standing(std::string_view address) {
+  using accounts::AddressStanding;
+  // Without an answer the address is taken: nothing is registered on a guess.
+  if (!ask(Writer(Kind::kStanding).text(address), Kind::kStandingIs))
+    return AddressStanding::kNotAvailable;
+  Reader reader(answer_);
+  const std::uint8_t standing = reader.u8();
+  if (!reader.whole() || standing > 2) {
+    broken_ = true;
+    return AddressStanding::kNotAvailable;
+  }
+  return standing == 0   ? AddressStanding::kFree
+         : standing == 1 ? AddressStanding::kRegistered
+                         : AddressStanding::kNotAvailable;
+}
+
+Status ClientFolder::register_account(const signiu& record) {
+  return ask_status(Writer(Kind::kRegister).image(record.image()));
+}
+
+Status ClientFolder::deliver(std::string_view recipient, std::string_view inbox, const msg& m) {
+  return ask_status(Writer(Kind::kDeliver).text(recipient).text(inbox).image(m.image()));
+}
+
+Status ClientFolder::keep_sent_copy(const msg&) { return ask_status(Writer(Kind::kKeepSent)); }
+
+bool ClientFolder::scan_messages(std::string_view mailbox,
+                                 const std::function<ScanStep(const msg&)>& visit) {
+  return scan(Writer(Kind::kScanMessages).text(mailbox), msg::kImageSize, [&](auto image) {
+    return visit(msg::from_image(image.template first<msg::kImageSize>()));
+  });
+}
+
+Status ClientFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
+  return ask_status(
+      Writer(Kind::kDeleteMessages)
+          .text(mailbox)
+          .i32(id)
+          .u32(static_cast<std::uint32_t>(std::min<std::size_t>(listed, UINT32_MAX))));
+}
+
+accounts::Removal ClientFolder::remove_account(std::string_view address) {
+  if (!ask(Writer(Kind::kRemoveAccount).text(address), Kind::kRemoved))
+    return {broken(), Status::success()};
+  Reader reader(answer_);
+  Status account = reader.status();
+  Status mailboxes = reader.status();
+  if (!reader.whole()) {
+    broken_ = true;
+    return {broken(), Status::success()};
+  }
+  return {std::move(account), std::move(mailboxes)};
+}
+
+bool ClientFolder::scan_accounts(signiu& into,
+                                 const std::function<ScanStep(const signiu&)>& visit) {
+  return scan(Writer(Kind::kScanAccounts), signiu::kImageSize, [&](auto image) {
+    into = account_from(image);
+    return visit(into);
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#pragma once
+// The mail folder through the shared folder's helper (app/folder/helper.h): every request goes
+// over the socket and waits for its answer, so the screen process itself never opens a file of
+// the shared folder. Once the helper has gone or answered out of turn, every request fails.
+
+#include "app/folder/wire.h"
+#include "app/mail_folder.h"
+
+namespace app {
+
+class ClientFolder : public MailFolder {
+ public:
+  explicit ClientFolder(int socket) : socket_(socket) {}
+
+  accounts::SignIn sign_in(std::string_view id, std::string_view password,
+                           accounts::signiu& into) override;
+  void sign_out() override;
+  bool find_account(accounts::signiu& into, std::string_view address) override;
+  accounts::AddressStanding address_standing(std::string_view address) override;
+  Status register_account(const accounts::signiu& record) override;
+  Status deliver(std::string_view recipient, std::string_view inbox, const mail::msg& m) override;
+  Status keep_sent_copy(const mail::msg& m) override;
+  bool scan_messages(std::string_view mailbox,
+                     const std::function<ScanStep(const mail::msg&)>& visit) override;
+  Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
+  accounts::Removal remove_account(std::string_view address) override;
+  bool scan_accounts(accounts::signiu& into,
+                     const std::function<ScanStep(const accounts::signiu&)>& visit) override;
+
+ private:
+  // Sends the request and takes the answer of the kind expected; false (and broken from then
+  // on) when there is none.
+  bool ask(const wire::Writer& request, wire::Kind answer);
+  Status ask_status(const wire::Writer& request);
+  // The kRecords frames of a scan, each record handed to `visit` until it says stop, then kEnd.
+  bool scan(const wire::Writer& request, std::size_t record_size,
+            const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+  Status broken() const;
+
+  int socket_;
+  bool broken_ = false;
+  std::vector<std::uint8_t> answer_;
+};
+
+}  // namespace app

@@ -1,0 +1,146 @@
+#include "app/folder/server.h"
+
+#include "app/folder/wire.h"
+
+namespace app {
+namespace {
+
+using accounts::signiu;
+using mail::msg;
+using wire::Kind;
+using wire::Reader;
+using wire::Writer;
+
+signiu account_in(Reader& reader) {
+  const auto image = reader.image(signiu::kImageSize);
+  return image.size() == signiu::kImageSize ? signiu::from_image(image.first<signiu::kImageSize>())
+                                            : signiu{};
+}
+
+msg message_in(Reader& reader) {
+  const auto image = reader.image(msg::kImageSize);
+  return image.size() == msg::kImageSize ? msg::from_image(image.first<msg::kImageSize>()) : msg{};
+}
+
+// Sends whole records in frames of kRecords, then kEnd; false when the socket failed.
+class RecordSender {
+ public:
+  RecordSender(int socket, std::size_t record_size)
+      : socket_(socket), record_size_(record_size), frame_(Kind::kRecords) {}
+
+  ScanStep add(std::span<const std::uint8_t> image) {
+    frame_.image(image);
+    if (frame_.size() + record_size_ > wire::kRecordsPerFrame) flush();
+    return ok_ ? ScanStep::kContinue : ScanStep::kStop;
+  }
+
+  bool end(bool opened) {
+    if (frame_.size() > 1) flush();
+    return ok_ && wire::send_frame(socket_, Writer(Kind::kEnd).u8(opened ? 1 : 0)).ok();
+  }
+
+ private:
+  void flush() {
+    ok_ = ok_ && wire::send_frame(socket_, frame_).ok();
+    frame_ = Writer(Kind::kRecords);
+  }
+
+  int socket_;
+  std::size_t record_size_;
+  Writer frame_;
+  bool ok_ = true;
+};
+
+// The answer to one request; false when the request was not well formed or the socket failed.
+bool answer(int socket, MailFolder& folder, Reader& in) {
+  auto done = [&](const Status& status) {
+    return in.whole() && wire::send_frame(socket, Writer(Kind::kDone).status(status)).ok();
+  };
+  switch (in.kind()) {
+    case Kind::kSignIn: {
+      const std::string id = in.text(), password = in.text();
+      if (!in.whole()) return false;
+      signiu account;
+      const accounts::SignIn who = folder.sign_in(id, password, account);
+      const std::uint8_t code = who == accounts::SignIn::kAdministrator ? 2
+                                : who == accounts::SignIn::kUser        ? 1
+                                                                        : 0;
+      return wire::send_frame(socket, Writer(Kind::kSignedIn).u8(code).image(account.image())).ok();
+    }
+    case Kind::kSignOut:
+      if (!in.whole()) return false;
+      folder.sign_out();
+      return wire::send_frame(socket, Writer(Kind::kDone)).ok();
+    case Kind::kFindAccount: {
+      const std::string address = in.text();
+      if (!in.whole()) return false;
+      signiu found;
+      const bool there = folder.find_account(found, address);
+      return wire::send_frame(socket, Writer(Kind::kFound).u8(there).image(found.image())).ok();
+    }
+    case Kind::kStanding: {
+      const std::string address = in.text();
+      if (!in.whole()) return false;
+      const auto standing = folder.address_standing(address);
+      const std::uint8_t code = standing == accounts::AddressStanding::kFree         ? 0
+                                : standing == accounts::AddressStanding::kRegistered ? 1
+                                                                                     : 2;
+      return wire::send_frame(socket, Writer(Kind::kStandingIs).u8(code)).ok();
+    }
+    case Kind::kRegister: {
+      const signiu record = account_in(in);
+      return in.whole() && done(folder.register_account(record));
+    }
+    case Kind::kDeliver: {
+      const std::string recipient = in.text(), inbox = in.text();
+      const msg m = message_in(in);
+      return in.whole() && done(folder.deliver(recipient, inbox, m));
+    }
+    case Kind::kKeepSent:
+      return in.whole() && done(folder.keep_sent_copy(msg{}));
+    case Kind::kScanMessages: {
+      const std::string mailbox = in.text();
+      if (!in.whole()) return false;
+      RecordSender sender(socket, msg::kImageSize);
+      const bool opened =
+          folder.scan_messages(mailbox, [&](const msg& m) { return sender.add(m.image()); });
+      return sender.end(opened);
+    }
+    case Kind::kDeleteMessages: {
+      const std::string mailbox = in.text();
+      const int id = in.i32();
+      const std::size_t listed = in.u32();
+      return in.whole() && done(folder.delete_messages(mailbox, id, listed));
+    }
+    case Kind::kRemoveAccount: {
+      const std::string address = in.text();
+      if (!in.whole()) return false;
+      const accounts::Removal removal = folder.remove_account(address);
+      const Writer answer =
+          Writer(Kind::kRemoved).status(removal.account).status(removal.mailboxes);
+      return wire::send_frame(socket, answer).ok();
+    }
+    case Kind::kScanAccounts: {
+      if (!in.whole()) return false;
+      RecordSender sender(socket, signiu::kImageSize);
+      signiu into;
+      const bool opened =
+          folder.scan_accounts(into, [&](const signiu& a) { return sender.add(a.image()); });
+      return sender.end(opened);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void serve(int socket, MailFolder& folder) {
+  std::vector<std::uint8_t> request;
+  while (wire::receive_frame(socket, &request).ok()) {
+    Reader in(request);
+    if (!answer(socket, folder, in)) return;
+  }
+}
+
+}  // namespace app

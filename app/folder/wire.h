@@ -1,0 +1,119 @@
+#pragma once
+// The requests the screen process sends the shared folder's helper, and its answers, over a
+// stream socket. Each frame is a 32-bit little-endian length, then that many bytes: a kind
+// byte and its fields, each read back with its length checked:
+//
+//   text    16-bit little-endian length, then the bytes (at most the reader's limit)
+//   image   a record image of its fixed size (107 bytes an account, 389 a message)
+//   u8, u32 one byte; four bytes little-endian (i32 the same four bytes, signed)
+//   status  u8 (0 success, 1 error, 2 not found), then its sentence as text
+//
+//   request            fields                      answer
+//   kSignIn            text id, text password      kSignedIn: u8 who, account image
+//   kSignOut           -                           kDone
+//   kFindAccount       text address                kFound: u8 found, account image
+//   kStanding          text address                kStandingIs: u8 (0 free, 1 registered,
+//                                                  2 not available)
+//   kRegister          account image               kDone: status
+//   kDeliver           text recipient, text inbox, kDone: status
+//                      message
+//   kKeepSent          -                           kDone: status
+//   kScanMessages      text mailbox                kRecords: images ... then kEnd: u8 opened
+//   kDeleteMessages    text mailbox, i32 id,       kDone: status
+//                      u32 records listed
+//   kRemoveAccount     text address                kRemoved: status account, status mail
+//   kScanAccounts      -                           kRecords: images ... then kEnd: u8 opened
+//
+// A frame that breaks these rules ends the conversation: the helper stops, the screen's
+// requests fail from then on.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+
+namespace app::wire {
+
+using base::Status;
+
+enum class Kind : std::uint8_t {
+  kSignIn = 1,
+  kSignOut,
+  kFindAccount,
+  kStanding,
+  kRegister,
+  kDeliver,
+  kKeepSent,
+  kScanMessages,
+  kDeleteMessages,
+  kRemoveAccount,
+  kScanAccounts,
+  // answers
+  kSignedIn = 100,
+  kDone,
+  kFound,
+  kRecords,
+  kEnd,
+  kRemoved,
+  kStandingIs,
+};
+
+inline constexpr std::size_t kMaxFrame = 1 << 20;
+// Ids, passwords, addresses and mailbox names are all shorter; a status's sentence is longer.
+inline constexpr std::size_t kMaxName = 255;
+inline constexpr std::size_t kMaxSentence = 4096;
+// Records are sent in frames of at most this many bytes of images.
+inline constexpr std::size_t kRecordsPerFrame = 64 * 1024;
+
+class Writer {
+ public:
+  explicit Writer(Kind kind) : bytes_{static_cast<std::uint8_t>(kind)} {}
+  Writer& u8(std::uint8_t value);
+  Writer& i32(std::int32_t value);
+  Writer& u32(std::uint32_t value);
+  Writer& text(std::string_view value);  // cut to kMaxSentence
+  Writer& image(std::span<const std::uint8_t> value);
+  Writer& status(const Status& value);
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Reads the fields of one frame in order. A read past the end, or a text longer than its
+// limit, marks the frame broken; the values read after that are empty.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> frame)
+      : frame_(frame), at_(frame.empty() ? 0 : 1) {}
+  Kind kind() const { return frame_.empty() ? Kind{} : static_cast<Kind>(frame_[0]); }
+  std::uint8_t u8();
+  std::int32_t i32();
+  std::uint32_t u32();
+  std::string text(std::size_t limit = kMaxName);
+  std::span<const std::uint8_t> image(std::size_t size);
+  Status status();
+  // The bytes not read yet.
+  std::span<const std::uint8_t> rest();
+  // True when every field was there and nothing is left over.
+  bool whole() const { return !broken_ && at_ == frame_.size(); }
+
+ private:
+  std::span<const std::uint8_t> take(std::size_t n);
+
+  std::span<const std::uint8_t> frame_;
+  std::size_t at_;
+  bool broken_ = false;
+};
+
+Status send_frame(int fd, const Writer& frame);
+// The next frame's bytes, kind first; an error when the peer has gone or the length is not
+// that of a frame.
+Status receive_frame(int fd, std::vector<std::uint8_t>* frame);
+
+}  // namespace app::wire
