@@ -147,9 +147,9 @@ std::string WindowBackendTest::mismatch(const Screenshot& shot, Size window,
 
 // Each renderer: the software one (the default) redraws only the rows a frame changed, the
 // accelerated one the whole picture.
-class WindowRendererTest : public WindowBackendTest, public testing::WithParamInterface<bool> {};
+class Renderer : public WindowBackendTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(WindowRendererTest, ShowsEachFrameAtTheLargestWholeScale) {
+TEST_P(Renderer, ShowsEachFrameAtTheLargestWholeScale) {
   const Framebuffer frames = frames_picture(), stripes = stripes_picture();
   open(frames, {.delay_scale = 1.0, .icon = {}, .accelerated = GetParam()});
   // The 1280x1024 screen holds the picture twice over, not three times.
@@ -164,7 +164,8 @@ TEST_P(WindowRendererTest, ShowsEachFrameAtTheLargestWholeScale) {
   expect_window_shows(banded, {1280, 960}, {0, 0, 1280, 960});
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, WindowRendererTest, testing::Values(false, true),
+// Named WindowBackend/Renderer.*, so the sanitized run treats it as the other window tests.
+INSTANTIATE_TEST_SUITE_P(WindowBackend, Renderer, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Accelerated" : "Software"; });
 
 TEST_F(WindowBackendTest, RedrawsCentredInBlackAfterAResize) {
