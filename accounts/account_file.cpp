@@ -26,48 +26,55 @@ bool holds_address(std::span<const std::uint8_t> image, std::string_view address
   return holds(signiu::email_field(image.first<signiu::kImageSize>()), address);
 }
 
-// Decodes into `into` the first record whose image satisfies `matches`.
+// Decodes into `into` the first record whose image satisfies `matches`. A missing account file
+// holds no account; one that cannot be read is an error.
 template <typename Matches>
-bool find_first(signiu& into, Matches matches) {
+files::Status find_first(signiu& into, Matches matches, bool* found) {
   constexpr std::size_t size = signiu::kImageSize;
-  bool found = false;
-  files::read_record_blocks(files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
-    for (std::size_t at = 0; at < records.size() && !found; at += size) {
-      const auto image = records.subspan(at, size);
-      found = matches(image);
-      if (found) into = decode(image);
-    }
-    return found ? files::ScanStep::kStop : files::ScanStep::kContinue;
-  });
-  return found;
+  *found = false;
+  const files::Status scanned = files::scan_record_blocks(
+      files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+        for (std::size_t at = 0; at < records.size() && !*found; at += size) {
+          const auto image = records.subspan(at, size);
+          *found = matches(image);
+          if (*found) into = decode(image);
+        }
+        return *found ? files::ScanStep::kStop : files::ScanStep::kContinue;
+      });
+  return scanned.is_not_found() ? files::Status::success() : scanned;
 }
 
 // The same for the first record that holds the address and satisfies `also`, faster: the scan
 // of a block looks at one byte a record, where the address's terminator would stand, and
 // compares the address only where that byte is one (holds() then checks the rest).
 template <typename Also>
-bool find_first_of_address(signiu& into, std::string_view address, Also also) {
+files::Status find_first_of_address(signiu& into, std::string_view address, Also also,
+                                    bool* found) {
   constexpr std::size_t size = signiu::kImageSize;
   constexpr std::size_t width = sizeof into.email;
-  if (address.size() >= width) return false;  // no field can hold it
+  // No field can hold it; the file is still read, so that one unreadable is told.
+  if (address.size() >= width)
+    return find_first(
+        into, [](auto) { return false; }, found);
   // A field without a terminator reads as its width less one: any last byte will do.
   const bool any_end = address.size() + 1 == width;
   const std::size_t end_at = signiu::kEmailOffset + address.size();
-  bool found = false;
-  files::read_record_blocks(files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
-    const std::uint8_t* ends = records.data() + end_at;
-    for (std::size_t at = 0; at < records.size(); at += size) {
-      if (ends[at] != 0 && !any_end) continue;
-      const auto image = records.subspan(at, size);
-      if (holds_address(image, address) && also(image)) {
-        into = decode(image);
-        found = true;
-        return files::ScanStep::kStop;
-      }
-    }
-    return files::ScanStep::kContinue;
-  });
-  return found;
+  *found = false;
+  const files::Status scanned = files::scan_record_blocks(
+      files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+        const std::uint8_t* ends = records.data() + end_at;
+        for (std::size_t at = 0; at < records.size(); at += size) {
+          if (ends[at] != 0 && !any_end) continue;
+          const auto image = records.subspan(at, size);
+          if (holds_address(image, address) && also(image)) {
+            into = decode(image);
+            *found = true;
+            return files::ScanStep::kStop;
+          }
+        }
+        return files::ScanStep::kContinue;
+      });
+  return scanned.is_not_found() ? files::Status::success() : scanned;
 }
 
 }  // namespace
@@ -83,23 +90,52 @@ bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signi
   });
 }
 
+files::Status check_account_file() {
+  signiu ignored;
+  bool found = false;
+  return find_first(
+      ignored, [](auto) { return false; }, &found);
+}
+
+files::Status find_account(signiu& into, std::string_view address, bool* found) {
+  return find_first_of_address(
+      into, address, [](auto) { return true; }, found);
+}
+
 bool find_account(signiu& into, std::string_view address) {
-  return find_first_of_address(into, address, [](auto) { return true; });
+  bool found = false;
+  return find_account(into, address, &found).ok() && found;
+}
+
+files::Status find_signin(signiu& into, std::string_view address, std::string_view password,
+                          bool* found) {
+  return find_first_of_address(
+      into, address,
+      [&](auto image) {
+        return holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
+      },
+      found);
 }
 
 bool shares_mailbox_name(std::string_view address) {
   const std::string with_s = "s" + std::string(address);
   const bool has_s = !address.empty() && (address[0] == 's' || address[0] == 'S');
   signiu unused;
-  return find_first(unused, [&](auto image) {
-    return holds_address(image, with_s) || (has_s && holds_address(image, address.substr(1)));
-  });
+  bool found = false;
+  return find_first(
+             unused,
+             [&](auto image) {
+               return holds_address(image, with_s) ||
+                      (has_s && holds_address(image, address.substr(1)));
+             },
+             &found)
+             .ok() &&
+         found;
 }
 
 bool find_signin(signiu& into, std::string_view address, std::string_view password) {
-  return find_first_of_address(into, address, [&](auto image) {
-    return holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
-  });
+  bool found = false;
+  return find_signin(into, address, password, &found).ok() && found;
 }
 
 files::Status remove_account_records(std::string_view address) {

@@ -23,8 +23,15 @@ files::Status append_account(const signiu& record);
 // kStop. False when the account file cannot be opened (for instance when it does not exist).
 bool scan_accounts(signiu& into, const std::function<files::ScanStep(const signiu&)>& visit);
 
+// Success when the account file can be read through or does not exist (nobody is registered
+// yet); otherwise why it cannot be used. A registration checks it under the lock.
+files::Status check_account_file();
+
 // Whether a record of the address exists; the first such record is left in `into`.
 bool find_account(signiu& into, std::string_view address);
+// The same, telling an account file that exists but cannot be read (an error) from one that
+// holds no such record (*found false).
+files::Status find_account(signiu& into, std::string_view address, bool* found);
 
 // Whether a registered address shares a mailbox name with `address`: it is "s" followed by
 // `address`, or `address` is "s" followed by it, in any letter case (the inbox of the one is the
@@ -35,6 +42,9 @@ bool shares_mailbox_name(std::string_view address);
 // first such record is left in `into`. Only that record is decoded, so a sign-in costs little
 // more than reading the file.
 bool find_signin(signiu& into, std::string_view address, std::string_view password);
+// The same, telling an account file that cannot be read from a failed match, as find_account.
+files::Status find_signin(signiu& into, std::string_view address, std::string_view password,
+                          bool* found);
 
 // Rewrites the account file without every record of the address, keeping the others in their
 // order. A missing account file becomes an empty one. On failure the file is as it was.

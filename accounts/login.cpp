@@ -1,6 +1,7 @@
 #include "accounts/login.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "accounts/account_file.h"
@@ -35,7 +36,9 @@ void wait_box() {
 SignIn check_sign_in(const char* e, const char* p, signiu& into) {
   if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p)
     return SignIn::kAdministrator;
-  return find_signin(into, e, p) ? SignIn::kUser : SignIn::kRefused;
+  bool found = false;
+  if (!find_signin(into, e, p, &found).ok()) return SignIn::kUnusable;
+  return found ? SignIn::kUser : SignIn::kRefused;
 }
 
 void login(const char* e, const char* p) {
@@ -58,7 +61,10 @@ void login(const char* e, const char* p) {
     g.s.mainpage();
     return;
   }
-  outtextxy(218, 240, "Invalid User Id And Password.");
+  // Nobody can be told apart in a file that cannot be read: no verdict on the password.
+  outtextxy(
+      218, 240,
+      who == SignIn::kUnusable ? "Account File Cannot Be Used." : "Invalid User Id And Password.");
   outtextxy(218, 260, "Please Try Again.");
   getch();
   closegraph();

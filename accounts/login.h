@@ -4,7 +4,12 @@
 
 namespace accounts {
 
-enum class SignIn { kRefused, kAdministrator, kUser };
+enum class SignIn {
+  kRefused,
+  kAdministrator,
+  kUser,
+  kUnusable,  // the account file exists but cannot be read: nobody can be checked
+};
 
 // Whether the id and password sign someone in: the administrator for "admin" and the
 // administrator password, both compared exactly; else a user, for the first record whose

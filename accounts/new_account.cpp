@@ -22,6 +22,8 @@ AddressStanding standing_of(std::string_view address) {
 base::Status register_account(const signiu& record, const std::function<void()>& then) {
   const std::string address = record.email;
   return files::with_dir_lock([&] {
+    // In an account file that cannot be read every address looks free.
+    if (const base::Status readable = check_account_file(); !readable.ok()) return readable;
     switch (standing_of(address)) {
       case AddressStanding::kRegistered:
         return base::Status::error("the address " + address + " was registered meanwhile");

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -92,8 +93,12 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
     options.trace = &trace;
   }
   if (cl.snapshot_dir) {
+    // The pictures show mail: a folder made for them is its owner's alone, and so is each
+    // picture (screen/png_image.cpp), also in a folder that was there before.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(*cl.snapshot_dir, ec);
+    if (fs::create_directories(*cl.snapshot_dir, ec) && !ec)
+      fs::permissions(*cl.snapshot_dir, fs::perms::owner_all, ec);
     if (ec)
       throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
     options.snapshot_dir = *cl.snapshot_dir;
@@ -152,6 +157,10 @@ int run(app::CommandLine cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Beyond a file-size limit a write then fails as on a full disk, with the screen's failure
+  // text and the file kept whole, instead of killing the program halfway through a record; the
+  // helper of the shared folder and the commands that write files inherit it.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;

@@ -1,6 +1,8 @@
 #include "app/settings.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +10,19 @@ namespace app {
 namespace {
 
 Settings g_settings;
+
+// An empty password would let anyone in as the administrator by pressing Enter; a control
+// character (a line end caught from a file, say) is surely not what was meant.
+std::string admin_password_problem(const std::string& password) {
+  if (password.empty()) return "ZJMAIL_ADMIN_PASSWORD is set but empty";
+  if (password.size() > kMaxAdminPassword)
+    return "ZJMAIL_ADMIN_PASSWORD is longer than 19 characters and could never be typed";
+  for (const char c : password) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "ZJMAIL_ADMIN_PASSWORD holds a control character";
+  }
+  return "";
+}
 
 const char* env(const char* name) {
   const char* value = std::getenv(name);
@@ -19,16 +34,17 @@ const char* env(const char* name) {
 SettingsResult settings_from_environment() {
   SettingsResult result;
   Settings& s = result.settings;
-  if (const char* v = std::getenv("ZJMAIL_ADMIN_PASSWORD")) s.admin_password = v;
-  if (s.admin_password.size() > kMaxAdminPassword)
-    result.error = "ZJMAIL_ADMIN_PASSWORD is longer than 19 characters and could never be typed";
+  if (const char* v = std::getenv("ZJMAIL_ADMIN_PASSWORD")) {
+    s.admin_password = v;
+    result.error = admin_password_problem(s.admin_password);
+  }
   if (const char* v = env("ZJMAIL_DRIVER_DIR")) s.driver_dir = v;
   if (const char* v = env("ZJMAIL_DATA_DIR")) s.data_dir = v;
   if (const char* v = env("ZJMAIL_DELAY_SCALE")) {
     char* end = nullptr;
     const double scale = std::strtod(v, &end);
-    if (*end != '\0' || !(scale >= 0))
-      result.error = std::string("ZJMAIL_DELAY_SCALE is not a number of 0 or more: ") + v;
+    if (*end != '\0' || !std::isfinite(scale) || !(scale >= 0))
+      result.error = std::string("ZJMAIL_DELAY_SCALE is not a finite number of 0 or more: ") + v;
     else
       s.delay_scale = scale;
   }

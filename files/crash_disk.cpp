@@ -63,6 +63,7 @@ class CrashWriteFile : public WriteFile {
   Status close() override {
     return step(disk_, "close", name_, [&] { return base_->close(); });
   }
+  bool created() const override { return base_->created(); }
 
  private:
   CrashDisk& disk_;

@@ -2,13 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
+#include "base/posix_file.h"
 #include "files/file_access.h"
 #include "files/names.h"
-#include "files/posix_call.h"
 
 namespace files {
 namespace {
@@ -31,24 +33,45 @@ class DepthGuard {
   ~DepthGuard() { --g_lock_depth; }
 };
 
-}  // namespace
-
-Status lock_posix_dir(std::unique_ptr<DirLock>* lock) {
-  const int fd = retry([] {
-    return ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, created_file_mode());
-  });
-  if (fd < 0) return from_errno(errno);
-  if (const Status fitted = fit_access(fd, Opened::kKept); !fitted.ok()) {
-    ::close(fd);
-    return fitted;
-  }
+// Asks for the lock again and again, pausing a little longer each time, rather than blocking in
+// F_SETLKW: a blocked call could not give up at a deadline, and a signal arriving just before
+// it would not wake it.
+Status take_lock(int fd, std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;  // from the start, and a length of 0: the whole file
-  if (retry([&] { return ::fcntl(fd, F_SETLKW, &whole); }) != 0) {
-    const int error = errno;
+  const auto deadline = Clock::now() + patience;
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (::fcntl(fd, F_SETLK, &whole) == 0) return Status::success();
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) return base::from_errno(errno);
+    if (base::termination_requested()) return Status::error("the program is ending");
+    const auto now = Clock::now();
+    if (now >= deadline) return Status::error("the folder is busy");
+    // One nanosleep, not retried: a signal cuts the pause short, so the check above comes at once.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::min<Clock::duration>(pause, deadline - now));
+    const struct timespec wait {
+      static_cast<time_t>(ns.count() / 1'000'000'000), static_cast<long>(ns.count() % 1'000'000'000)
+    };
+    ::nanosleep(&wait, nullptr);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
+  int fd = -1;
+  Status opened =
+      base::open_regular(kLockFile, O_RDWR | O_CREAT, created_file_mode(), base::Links::kOne, &fd);
+  if (!opened.ok()) return opened;
+  Status taken = fit_access(fd, Opened::kKept);
+  if (taken.ok()) taken = take_lock(fd, patience);
+  if (!taken.ok()) {
     ::close(fd);
-    return from_errno(error);
+    return taken;
   }
   *lock = std::make_unique<PosixDirLock>(fd);
   return Status::success();

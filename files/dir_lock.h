@@ -2,8 +2,8 @@
 // The directory-wide lock. Two programs may run at once in one directory (a shared account on
 // one machine, or a directory on a network file system), so every append, rewrite and removal
 // of a record file runs holding it, and holds it only for that file operation, never while a
-// screen waits for a key. It is a write lock (fcntl F_SETLKW) on the whole of kLockFile, a
-// file of our own that is created empty (owner only) and never written, renamed or removed:
+// screen waits for a key. It is a write lock (fcntl) on the whole of kLockFile, a file of our
+// own that is created empty (owner only) and never written, renamed or removed:
 // the system drops the lock when its holder ends, however it ends, and network file systems
 // pass such locks on to the server, which also makes the data written under them coherent.
 //
@@ -11,6 +11,7 @@
 // the new one, whole; an append only adds at the end, where readers ignore an incomplete record.
 // A rewrite reads its file again under the lock, so a record appended after a listing is kept.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,8 +22,14 @@ namespace files {
 
 using base::Status;
 
-// Takes the lock through POSIX calls, waiting while another process holds it.
-Status lock_posix_dir(std::unique_ptr<DirLock>* lock);
+// How long a wait for the lock lasts: a holder that is stopped (SIGSTOP) or hangs must not
+// freeze every other program of the folder. Real holders keep it for one file operation.
+inline constexpr std::chrono::milliseconds kLockPatience = std::chrono::seconds(30);
+
+// Takes the lock through POSIX calls, waiting while another process holds it, for at most
+// `patience` ("the folder is busy") and never past a termination signal.
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock,
+                      std::chrono::milliseconds patience = kLockPatience);
 
 // Runs `work` holding the lock taken through disk(); when the lock cannot be taken, `work`
 // does not run and the Status says why. A call made inside `work` runs at once: POSIX locks

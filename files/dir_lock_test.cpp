@@ -5,13 +5,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "files/names.h"
 #include "testing/lock_probe.h"
 #include "testing/record_fixture.h"
@@ -107,6 +112,73 @@ TEST_F(DirLockTest, AFileOperationWhoseLockFailsChangesNothing) {
         << c.what << ": " << status.message();
     EXPECT_EQ(file_bytes("box"), "aaaaabbbbb") << c.what;
     EXPECT_FALSE(file_exists("tmp")) << c.what;
+  }
+}
+
+// A child process that holds the lock until it is killed.
+class LockHolder {
+ public:
+  LockHolder() {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::unique_ptr<DirLock> lock;
+      if (!lock_posix_dir(&lock).ok()) ::_exit(1);
+      (void)!::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+  }
+  ~LockHolder() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A holder that is stopped or hangs must not freeze everyone else.
+TEST_F(DirLockTest, AWaitForTheLockGivesUpWhenTheFolderStaysBusy) {
+  LockHolder holder;
+  std::unique_ptr<DirLock> lock;
+  EXPECT_EQ(lock_posix_dir(&lock, std::chrono::milliseconds(200)).message(), "the folder is busy");
+  EXPECT_EQ(lock, nullptr);
+}
+
+// The signal handlers only set the flag: the wait must look at it, not sleep on to its end.
+TEST_F(DirLockTest, AWaitForTheLockEndsAtATerminationSignal) {
+  LockHolder holder;
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    base::set_termination_signal(SIGTERM);
+  });
+  std::unique_ptr<DirLock> lock;
+  const Status waited = lock_posix_dir(&lock, std::chrono::minutes(10));
+  signaller.join();
+  base::set_termination_signal(0);
+  EXPECT_EQ(waited.message(), "the program is ending");
+}
+
+TEST_F(DirLockTest, TheLockFileMustBeARegularFileOfItsOwn) {
+  put_file("elsewhere", "");
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"the name is a link, not a file",
+       [] { std::filesystem::create_symlink("elsewhere", kLockFile); }},
+      {"the file has other names",
+       [] { std::filesystem::create_hard_link("elsewhere", kLockFile); }},
+      {"not a plain file", [] { ASSERT_EQ(::mkfifo(kLockFile, 0600), 0); }},
+      {"the name is a folder, not a file", [] { std::filesystem::create_directory(kLockFile); }},
+  };
+  for (const auto& [reason, plant] : cases) {
+    plant();
+    std::unique_ptr<DirLock> lock;
+    EXPECT_NE(lock_posix_dir(&lock).message().find(reason), std::string::npos) << reason;
+    std::filesystem::remove(kLockFile);
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The file system as the program sees it: files of the current directory, opened by name.
-// Every failure is a Status whose message is the reason alone (e.g. "the disk is full");
-// callers put the file's name and what they were doing in front of it.
+// Every failure is a Status whose message is the reason alone (e.g. "the disk is full", "the
+// name is a link, not a file"); callers put the file's name and what they were doing in front
+// of it. Only regular files with a single name are opened: a symbolic link, a FIFO, a device, a
+// folder or a file with a second name (a hard link) under a name is refused as an error, never
+// not_found, and never followed, waited on or written through.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +36,9 @@ class WriteFile {
   virtual Status sync() = 0;
   // Closes the file and reports what shows only then; destroying it unclosed closes it silently.
   virtual Status close() = 0;
+  // Whether the open that gave this file created it (so that a failed first write can take the
+  // new file back).
+  virtual bool created() const = 0;
 };
 
 // The directory-wide lock (files/dir_lock.h), held for as long as the object lives.
@@ -48,7 +54,8 @@ class Disk {
   virtual Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) = 0;
   // Writes go to the end; a missing file is created readable and writable by its owner alone.
   virtual Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) = 0;
-  // Created or emptied, and made readable and writable by its owner alone.
+  // A new file, readable and writable by its owner alone: whatever stood under the name is
+  // removed first (a folder cannot be, which fails), so no other file is ever emptied.
   virtual Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) = 0;
   // Replaces `to` in one step when it exists.
   virtual Status rename(std::string_view from, std::string_view to) = 0;

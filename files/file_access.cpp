@@ -5,9 +5,11 @@
 
 #include <optional>
 
-#include "files/posix_call.h"
+#include "base/posix_file.h"
 
 namespace files {
+
+using base::from_errno;
 namespace {
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;

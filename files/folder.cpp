@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/posix_file.h"
 #include "files/disk.h"
-#include "files/posix_call.h"
 
 namespace files {
+
+using base::from_errno;
+using base::retry;
 namespace {
 
 EntryKind kind_of(mode_t mode) {

@@ -1,4 +1,5 @@
-// The Disk over POSIX file descriptors. Every call is retried when a signal interrupts it.
+// The Disk over POSIX file descriptors. Every call is retried when a signal interrupts it,
+// unless the signal asks the program to end. Only regular files are opened (base/posix_file.h).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +10,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/posix_file.h"
 #include "files/disk.h"
 #include "files/file_access.h"
-#include "files/posix_call.h"
 
 namespace files {
 namespace {
+
+using base::from_errno;
+using base::retry;
 
 class PosixReadFile : public ReadFile {
  public:
@@ -33,7 +37,7 @@ class PosixReadFile : public ReadFile {
 
 class PosixWriteFile : public WriteFile {
  public:
-  explicit PosixWriteFile(int fd) : fd_(fd) {}
+  PosixWriteFile(int fd, bool created) : fd_(fd), created_(created) {}
   ~PosixWriteFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -70,41 +74,62 @@ class PosixWriteFile : public WriteFile {
     return rc == 0 || errno == EINTR ? Status::success() : from_errno(errno);
   }
 
+  bool created() const override { return created_; }
+
  private:
   int fd_;
+  bool created_;
 };
 
-int open_fd(std::string_view name, int flags) {
-  std::string path(name);
-  return retry([&] { return ::open(path.c_str(), flags | O_CLOEXEC, created_file_mode()); });
+// Every file of the folder is a regular file with no second name: anything else under one of
+// the program's names is a file that cannot be opened.
+Status open_own(std::string_view name, int flags, int* fd) {
+  return base::open_regular(std::string(name), flags, created_file_mode(), base::Links::kOne, fd);
 }
 
 }  // namespace
 
 Status PosixDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* file) {
-  int fd = open_fd(name, O_RDONLY);
-  if (fd < 0) return from_errno(errno);
-  *file = std::make_unique<PosixReadFile>(fd);
-  return Status::success();
+  int fd = -1;
+  Status opened = open_own(name, O_RDONLY, &fd);
+  if (opened.ok()) *file = std::make_unique<PosixReadFile>(fd);
+  return opened;
 }
 
+// Opened first as it stands, and created exclusively only when missing, so that the file can
+// tell whether this open created it.
 Status PosixDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>* file) {
-  int fd = open_fd(name, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return from_errno(errno);
-  auto opened = std::make_unique<PosixWriteFile>(fd);
-  if (const Status fitted = fit_access(fd, Opened::kKept); !fitted.ok()) return fitted;
-  *file = std::move(opened);
-  return Status::success();
+  constexpr int kAppend = O_WRONLY | O_APPEND;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = -1;
+    Status opened = open_own(name, kAppend, &fd);
+    bool created = false;
+    if (opened.is_not_found()) {
+      opened = open_own(name, kAppend | O_CREAT | O_EXCL, &fd);
+      created = opened.ok();
+      if (!opened.ok() && errno == EEXIST) continue;  // made meanwhile: open it as it stands
+    }
+    if (!opened.ok()) return opened;
+    auto appending = std::make_unique<PosixWriteFile>(fd, created);
+    if (const Status fitted = fit_access(fd, Opened::kKept); !fitted.ok()) return fitted;
+    *file = std::move(appending);
+    return Status::success();
+  }
+  return Status::error("the file was created and removed again meanwhile");
 }
 
-// A temporary file left by someone else may carry wider permissions or be a link to a file
-// elsewhere: links are refused, and the mode is narrowed before anything is written.
+// Always a new file: whatever stands under the name (a leftover, a link, a hard link to a file
+// elsewhere) is removed first, never written through, and the name is then created
+// exclusively. The mode is set in case the process's umask left out some of its bits.
 Status PosixDisk::open_write(std::string_view name, std::unique_ptr<WriteFile>* file) {
-  int fd = open_fd(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-  if (fd < 0) return from_errno(errno);
-  auto opened = std::make_unique<PosixWriteFile>(fd);
+  Status removed = PosixDisk::remove(name);
+  if (!removed.ok() && !removed.is_not_found()) return removed;
+  int fd = -1;
+  Status opened = open_own(name, O_WRONLY | O_CREAT | O_EXCL, &fd);
+  if (!opened.ok()) return opened;
+  auto created = std::make_unique<PosixWriteFile>(fd, true);
   if (const Status fitted = fit_access(fd, Opened::kEmptied); !fitted.ok()) return fitted;
-  *file = std::move(opened);
+  *file = std::move(created);
   return Status::success();
 }
 
@@ -121,7 +146,7 @@ Status PosixDisk::remove(std::string_view name) {
 }
 
 Status PosixDisk::sync_dir() {
-  int fd = open_fd(".", O_RDONLY | O_DIRECTORY);
+  int fd = retry([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return from_errno(errno);
   int rc = retry([&] { return ::fsync(fd); });
   int error = errno;

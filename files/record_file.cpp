@@ -169,6 +169,16 @@ Status write_or_take_back(WriteFile& file, const std::string& name,
                        "; the part written could not be taken back: " + taken_back.message());
 }
 
+// A file this append created and could not fill goes again: a failed first append leaves no
+// empty file behind, which would read as an account file or a mailbox that exists.
+Status take_back_created(WriteFile& file, const std::string& path, const Status& failed) {
+  (void)file.close();
+  Status removed = disk().remove(path);
+  if (removed.ok() || removed.is_not_found()) return failed;
+  return Status::error(failed.message() + "; the empty file " + path +
+                       " could not be removed: " + removed.message());
+}
+
 Status append_locked(const std::string& path, std::span<const std::uint8_t> record) {
   std::unique_ptr<WriteFile> file;
   Status opened = disk().open_append(path, &file);
@@ -176,6 +186,7 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   std::uint64_t start = 0;
   Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
+  if (!appended.ok() && file->created()) return take_back_created(*file, path, appended);
   Status closed = file->close();
   if (appended.ok() && !closed.ok()) return failure("close the file " + path, closed);
   // A file the append created is only sure to be found after a power cut once its folder is.
@@ -204,19 +215,39 @@ Status rewrite_locked(const std::string& path, const std::string& temp, std::siz
   return Status::success();
 }
 
+Status scan_blocks(std::string_view name, std::size_t record_size,
+                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit,
+                   bool* opened) {
+  assert(record_size > 0);
+  *opened = false;
+  if (!is_safe_name(name)) return refused(name);
+  std::unique_ptr<ReadFile> file;
+  Status open = disk().open_read(name, &file);
+  if (open.is_not_found()) return open;
+  if (!open.ok()) return failure("open the file " + std::string(name), open);
+  *opened = true;
+  RecordReader reader(*file, record_size);
+  for (;;) {
+    std::span<const std::uint8_t> records;
+    Status read = reader.next_block(&records);
+    if (!read.ok()) return failure("read the file " + std::string(name), read);
+    if (records.empty() || visit(records) == ScanStep::kStop) return Status::success();
+  }
+}
+
 }  // namespace
+
+Status scan_record_blocks(std::string_view name, std::size_t record_size,
+                          const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  bool opened = false;
+  return scan_blocks(name, record_size, visit, &opened);
+}
 
 bool read_record_blocks(std::string_view name, std::size_t record_size,
                         const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
-  assert(record_size > 0);
-  std::unique_ptr<ReadFile> file;
-  if (!is_safe_name(name) || !disk().open_read(name, &file).ok()) return false;
-  RecordReader reader(*file, record_size);
-  std::span<const std::uint8_t> records;
-  while (reader.next_block(&records).ok() && !records.empty()) {
-    if (visit(records) == ScanStep::kStop) break;
-  }
-  return true;
+  bool opened = false;
+  (void)scan_blocks(name, record_size, visit, &opened);
+  return opened;
 }
 
 bool read_records(std::string_view name, std::size_t record_size,

@@ -25,6 +25,12 @@ enum class ScanStep { kContinue, kStop };
 bool read_records(std::string_view name, std::size_t record_size,
                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
 
+// The same, a block at a time, telling why a scan could not be made or finished: not_found when
+// the file does not exist, an error when it cannot be opened (a name that names no file, a
+// file that is no regular file of its own) or a read fails.
+Status scan_record_blocks(std::string_view name, std::size_t record_size,
+                          const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
 // The same, a block at a time: `visit` gets one or more whole records back to back, so that a
 // scan that looks at raw bytes pays one call per block rather than per record.
 bool read_record_blocks(std::string_view name, std::size_t record_size,
@@ -32,7 +38,8 @@ bool read_record_blocks(std::string_view name, std::size_t record_size,
 
 // Adds one record at the end, creating the file (owner only) when missing. The record is
 // written whole or not at all; an incomplete record left by an earlier failure is cut off
-// first, so the new one starts on a record boundary.
+// first, so the new one starts on a record boundary. A file the append created and could not
+// write is removed again.
 Status append_record(std::string_view name, std::span<const std::uint8_t> record);
 
 // Replaces the file by the records for which `keep` is true, in their order, written to

@@ -99,10 +99,46 @@ TEST_F(RecordFileTest, FailedAppendLeavesTheFileAsItWas) {
   }
 }
 
+// An empty file left by a failed first append would be an account file or a mailbox that
+// exists; a file that was there before stays, however empty.
+TEST_F(RecordFileTest, AFailedFirstAppendLeavesNoFileBehind) {
+  for (const bool existed : {false, true}) {
+    for (const Fault fault : {Fault::kNoSpace, Fault::kShortWrite}) {
+      std::filesystem::remove("box");
+      if (existed) put_file("box", "");
+      faulty_.fail_next(Operation::kWrite, fault);
+      EXPECT_FALSE(append_record("box", bytes_of("aaaaa")).ok());
+      EXPECT_EQ(file_exists("box"), existed) << existed;
+      EXPECT_EQ(file_bytes("box"), "");
+    }
+  }
+  faulty_.fail_next(Operation::kSync);
+  EXPECT_FALSE(append_record("box2", bytes_of("aaaaa")).ok());
+  EXPECT_FALSE(file_exists("box2"));
+}
+
+// A missing file is an empty one; a file that is there but cannot be read is not.
+TEST_F(RecordFileTest, AScanTellsAMissingFileFromOneThatCannotBeRead) {
+  const auto scan = [](const std::string& name) {
+    return scan_record_blocks(name, kSize, [](auto) { return ScanStep::kContinue; });
+  };
+  EXPECT_TRUE(scan("box").is_not_found());
+  std::filesystem::create_symlink("elsewhere", "box");
+  EXPECT_EQ(scan("box").message(), "could not open the file box: the name is a link, not a file");
+  std::filesystem::remove("box");
+  put_file("box", "aaaaabbbbb");
+  EXPECT_TRUE(scan("box").ok());
+  faulty_.fail_next(Operation::kRead);
+  EXPECT_EQ(scan("box").message(),
+            "could not read the file box: " + fault_status(Fault::kIoError).message());
+  EXPECT_FALSE(scan("..").ok() || scan("..").is_not_found());
+}
+
 TEST_F(RecordFileTest, FailedCloseIsTold) {
   faulty_.fail_next(Operation::kClose);
   Status status = append_record("box", bytes_of("aaaaa"));
-  EXPECT_EQ(status.message(), "could not close the file box: the disk could not be read or written");
+  EXPECT_EQ(status.message(),
+            "could not close the file box: the disk could not be read or written");
 }
 
 // A short write whose taking back fails too leaves part of a record; the next append must

@@ -59,7 +59,8 @@ TEST_F(RecordFileTest, FailedRewriteLeavesTheFileAsItWas) {
     const char* told;
   };
   const Case cases[] = {
-      {Operation::kOpenRead, Fault::kIoError, "could not open the file box: the disk could not be read or written"},
+      {Operation::kOpenRead, Fault::kIoError,
+       "could not open the file box: the disk could not be read or written"},
       {Operation::kOpenWrite, Fault::kIoError, "could not create the temporary file tmp"},
       {Operation::kRead, Fault::kIoError, "could not read the file box"},
       {Operation::kWrite, Fault::kNoSpace,
@@ -110,7 +111,8 @@ TEST_F(RecordFileTest, RemoveFile) {
 
   put_file("box", "aaaaa");
   faulty_.fail_next(Operation::kRemove);
-  EXPECT_EQ(remove_file("box").message(), "could not remove the file box: the disk could not be read or written");
+  EXPECT_EQ(remove_file("box").message(),
+            "could not remove the file box: the disk could not be read or written");
   EXPECT_TRUE(file_exists("box"));
 }
 

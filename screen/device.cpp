@@ -156,6 +156,8 @@ void Device::echo(std::string_view text) {
 
 int Device::getch() { return take_key(KeyReader::kGetch); }
 
+int Device::getch_masked() { return take_key(KeyReader::kGetch, true); }
+
 std::string Device::read_line_for_cin() { return edit_line(KeyReader::kCin) + '\n'; }
 
 std::string Device::read_fresh_line() { return edit_line(KeyReader::kLine); }
@@ -191,12 +193,15 @@ std::string Device::edit_line(KeyReader reader) {
   }
 }
 
-int Device::take_key(KeyReader reader) {
+int Device::take_key(KeyReader reader, bool masked) {
   show();
   snapshot();
   trace_.flush();  // someone following the trace sees the screen the program waits on
   const int key = backend_.read_key();
-  trace_.key(key, reader);
+  if (masked)
+    trace_.masked_key();
+  else
+    trace_.key(key, reader);
   return key;
 }
 

@@ -46,6 +46,8 @@ class Device {
 
   // A fresh key press, not echoed.
   int getch();
+  // The same for a key of a password entry, which the trace records without its code.
+  int getch_masked();
   // One typed line, echoed, Backspace erasing; ends with "\n" for Enter.
   std::string read_line_for_cin();
   // The same editing for the subject's line read, without the line end.
@@ -59,7 +61,7 @@ class Device {
   const Console& console() const { return console_; }
 
  private:
-  int take_key(KeyReader reader);
+  int take_key(KeyReader reader, bool masked = false);
   std::string edit_line(KeyReader reader);
   void echo(std::string_view text);
   void show();

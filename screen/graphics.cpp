@@ -105,6 +105,7 @@ void bar(int left, int top, int right, int bottom) { shown().bar(left, top, righ
 void clrscr() { shown().clrscr(); }
 void gotoxy(int column, int row) { shown().gotoxy(column, row); }
 int getch() { return shown().getch(); }
+int getch_masked() { return shown().getch_masked(); }
 void delay(int ms) { shown().delay(ms); }
 std::string read_fresh_line() { return shown().read_fresh_line(); }
 

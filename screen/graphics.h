@@ -28,6 +28,8 @@ void bar(int left, int top, int right, int bottom);
 void clrscr();
 void gotoxy(int column, int row);
 int getch();
+// getch for a key of a password entry: the trace records that a key was taken, not which.
+int getch_masked();
 void delay(int ms);
 // A new line typed at the keyboard, echoed, apart from anything cin still holds.
 std::string read_fresh_line();

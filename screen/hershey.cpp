@@ -1,10 +1,14 @@
 #include "screen/hershey.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "base/posix_file.h"
 
 namespace screen {
 namespace {
@@ -121,13 +125,23 @@ std::optional<StrokeFace> parse_jhf(std::string_view text) {
   return face;
 }
 
+// The driver directory may be one others can write to: a link, a FIFO or a device under a font's
+// name is passed over like a missing file, and a file longer than any font is not read on.
 std::optional<StrokeFace> load_jhf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return parse_jhf(text.str());
+  int fd = -1;
+  if (!base::open_regular(file.string(), O_RDONLY, 0, base::Links::kAny, &fd).ok())
+    return std::nullopt;
+  std::string text;
+  std::array<char, 64 * 1024> block;
+  for (;;) {
+    const ssize_t got = base::retry([&] { return ::read(fd, block.data(), block.size()); });
+    if (got <= 0 || text.size() + static_cast<std::size_t>(got) > kMaxFontFileBytes) {
+      ::close(fd);
+      if (got != 0) return std::nullopt;
+      return parse_jhf(text);
+    }
+    text.append(block.data(), static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace screen

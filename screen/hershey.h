@@ -1,6 +1,7 @@
 #pragma once
 // Stroked glyphs read from Hershey font files (.jhf).
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -25,7 +26,11 @@ struct StrokeFace {
 
 // A face from the text of a .jhf file, or nothing when the text is malformed or holds no glyph.
 std::optional<StrokeFace> parse_jhf(std::string_view text);
-// The face in `file`, or nothing when it cannot be read or parsed.
+// The largest font file read; the largest real one is a few tens of KiB.
+inline constexpr std::size_t kMaxFontFileBytes = 1 << 20;
+
+// The face in `file`, or nothing when it cannot be read or parsed, is not a regular file (a
+// link is not followed) or is longer than kMaxFontFileBytes.
 std::optional<StrokeFace> load_jhf(const std::filesystem::path& file);
 
 }  // namespace screen

@@ -1,6 +1,7 @@
 #include "screen/hershey.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -80,6 +81,29 @@ TEST(Jhf, LoadsAFileAndFailsOnAMissingOne) {
   EXPECT_TRUE(face.has_value() && face->glyphs.size() == 4);
   EXPECT_FALSE(load_jhf(dir / "missing.jhf").has_value());
   EXPECT_FALSE(load_jhf(dir).has_value()) << "a directory";
+  std::filesystem::remove_all(dir);
+}
+
+// A font file is only read: a second name does no harm, but a link, a FIFO (which would block
+// the open) or a device (which never ends) is passed over, as is a file longer than any font.
+TEST(Jhf, LoadsOnlyARegularFileOfAFontsSize) {
+  char dir_template[] = "/tmp/zjmail-jhf-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::filesystem::path dir = dir_template;
+  std::ofstream(dir / "face.jhf") << kFixture;
+  std::filesystem::create_hard_link(dir / "face.jhf", dir / "second.jhf");
+  std::filesystem::create_symlink(dir / "face.jhf", dir / "link.jhf");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.jhf");
+  ASSERT_EQ(mkfifo((dir / "fifo.jhf").c_str(), 0600), 0);
+  // Blank lines are ignored, so only the length tells these two apart.
+  const std::string padded = std::string(kFixture) + std::string(kMaxFontFileBytes, '\n');
+  std::ofstream(dir / "largest.jhf") << padded.substr(0, kMaxFontFileBytes);
+  std::ofstream(dir / "longer.jhf") << padded.substr(0, kMaxFontFileBytes + 1);
+  EXPECT_TRUE(load_jhf(dir / "second.jhf").has_value());
+  EXPECT_TRUE(load_jhf(dir / "largest.jhf").has_value());
+  for (const char* refused : {"link.jhf", "zero.jhf", "fifo.jhf", "longer.jhf"})
+    EXPECT_FALSE(load_jhf(dir / refused).has_value()) << refused;
+  EXPECT_FALSE(load_jhf("/dev/zero").has_value());
   std::filesystem::remove_all(dir);
 }
 

@@ -3,12 +3,12 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "base/interrupt.h"
+
 namespace screen {
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
-
-extern "C" void on_signal(int sig) { g_signal = sig; }
+extern "C" void on_signal(int sig) { base::set_termination_signal(sig); }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void install_interrupt_handlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-bool interrupted() { return g_signal != 0; }
-int interrupt_status() { return 128 + g_signal; }
+bool interrupted() { return base::termination_requested(); }
+int interrupt_status() { return 128 + base::termination_signal(); }
 
 }  // namespace screen

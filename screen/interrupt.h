@@ -1,6 +1,7 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP only set a flag; the backends end the program at the next wait,
-// so a file operation under way always runs to its end.
+// SIGINT, SIGTERM and SIGHUP only set a flag (base/interrupt.h); the backends end the program
+// at the next wait for a key. A file call the signal interrupts is not retried and a wait for
+// the folder's lock gives up, so the program reaches that wait soon, its files whole.
 
 namespace screen {
 

@@ -9,7 +9,7 @@ namespace screen {
 std::string read_masked(std::size_t limit) {
   std::string typed;
   for (;;) {
-    const int key = getch();
+    const int key = getch_masked();
     if (key == 0) continue;  // a key that types nothing, an arrow say
     cout << "*";
     if (key == 13) return typed;

@@ -1,6 +1,7 @@
 #include "screen/png_image.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/posix_file.h"
 #include "screen/palette.h"
 
 namespace screen {
@@ -18,10 +20,32 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// A private file is its owner's alone, whatever stood under the name before.
+File open_output(const std::string& path, bool owner_only, base::Status* status) {
+  if (!owner_only) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) *status = base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+    return file;
+  }
+  int fd = -1;
+  const base::Status opened = base::open_private_output(path, &fd);
+  if (!opened.ok()) {
+    *status = base::Status::error("cannot write " + path + ": " + opened.message());
+    return nullptr;
+  }
+  File file(::fdopen(fd, "wb"));
+  if (!file) {
+    *status = base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+    ::close(fd);
+  }
+  return file;
+}
+
 base::Status write_indexed_png(const std::string& path, int width, int height,
-                               const std::uint8_t* pixels) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return base::Status::error("cannot write " + path + ": " + std::strerror(errno));
+                               const std::uint8_t* pixels, bool owner_only) {
+  base::Status opened = base::Status::success();
+  File file = open_output(path, owner_only, &opened);
+  if (!file) return opened;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -45,12 +69,13 @@ base::Status write_indexed_png(const std::string& path, int width, int height,
 
 }  // namespace
 
+// A snapshot shows mail; an icon is for everyone to see.
 base::Status write_png(const std::string& path, const Framebuffer& picture) {
-  return write_indexed_png(path, Framebuffer::kWidth, Framebuffer::kHeight, picture.data());
+  return write_indexed_png(path, Framebuffer::kWidth, Framebuffer::kHeight, picture.data(), true);
 }
 
 base::Status write_png(const std::string& path, const Icon& icon) {
-  return write_indexed_png(path, icon.size, icon.size, icon.pixels.data());
+  return write_indexed_png(path, icon.size, icon.size, icon.pixels.data(), false);
 }
 
 std::optional<Framebuffer> read_png(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "base/posix_file.h"
+
 namespace screen {
 
 using json = nlohmann::ordered_json;
@@ -16,15 +18,23 @@ Trace::~Trace() {
 }
 
 base::Status Trace::open(const std::string& path) {
-  // The trace holds every key typed, so it is the user's alone, like the mail files.
+  // The trace holds what the screens showed and the keys typed, so it is the user's alone, like
+  // the mail files, whatever stood under the name before.
   if (path == "-") {
     out_ = stdout;
-  } else {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    out_ = fd < 0 ? nullptr : fdopen(fd, "w");
+    return base::Status::success();
   }
-  if (!out_)
-    return base::Status::error("cannot write the trace " + path + ": " + std::strerror(errno));
+  int fd = -1;
+  base::Status opened = base::open_private_output(path, &fd);
+  if (opened.ok()) {
+    out_ = fdopen(fd, "w");
+    if (!out_) {
+      opened = base::from_errno(errno);
+      ::close(fd);
+    }
+  }
+  if (!opened.ok())
+    return base::Status::error("cannot write the trace " + path + ": " + opened.message());
   return base::Status::success();
 }
 
@@ -106,6 +116,10 @@ void Trace::key(int code, KeyReader reader) {
   static constexpr const char* kNames[] = {"getch", "cin", "line"};
   if (out_)
     emit(json{{"op", "key"}, {"code", code}, {"reader", kNames[static_cast<int>(reader)]}}.dump());
+}
+
+void Trace::masked_key() {
+  if (out_) emit(json{{"op", "key"}, {"reader", "getch"}, {"masked", true}}.dump());
 }
 
 void Trace::delay(int ms) {

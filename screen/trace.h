@@ -36,6 +36,8 @@ class Trace {
   void write(std::string_view text);
   void echo(std::string_view text);
   void key(int code, KeyReader reader);
+  // A key of a password entry, taken with getch: its code is left out, so a trace can be shared.
+  void masked_key();
   void delay(int ms);
   void exit(int status);
   // Writes out what is held back, so that the file is whole up to a wait for a key.

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "screen/device.h"
 #include "screen/headless_backend.h"
+#include "screen/png_image.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -40,6 +43,41 @@ TEST(Trace, IsOnDiskUpToEveryWaitForAKey) {
   EXPECT_TRUE(first.ends_with("{\"op\":\"write\",\"text\":\"written\"}\n")) << first;
   EXPECT_TRUE(backend.seen[1].ends_with("{\"op\":\"write\",\"text\":\"after the key\"}\n"))
       << backend.seen[1];
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The trace and the snapshots hold what the screens showed: an earlier file under the name is
+// made private and emptied, but a link or a second name of another file is never written.
+TEST(DebuggingOutputs, AreTheOwnersAloneAndWriteThroughNoLink) {
+  files::ScratchDir dir;
+  files::put_file("old.jsonl", "earlier run");
+  fs::permissions("old.jsonl", fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
+  files::put_file("elsewhere", "precious");
+  fs::create_symlink("elsewhere", "link.jsonl");
+  fs::create_hard_link("elsewhere", "second.jsonl");
+  {
+    screen::Trace trace;
+    ASSERT_TRUE(trace.open("old.jsonl").ok());
+    EXPECT_EQ(files::file_mode("old.jsonl"), 0600u);
+    EXPECT_EQ(files::file_bytes("old.jsonl"), "");
+  }
+  for (const char* refused : {"link.jsonl", "second.jsonl"}) {
+    screen::Trace trace;
+    EXPECT_FALSE(trace.open(refused).ok()) << refused;
+    EXPECT_FALSE(screen::write_png(refused, screen::Framebuffer{}).ok()) << refused;
+  }
+  EXPECT_EQ(files::file_bytes("elsewhere"), "precious");
+  files::put_file("old.png", "earlier run");
+  fs::permissions("old.png", fs::perms::all);
+  ASSERT_TRUE(screen::write_png("old.png", screen::Framebuffer{}).ok());
+  EXPECT_EQ(files::file_mode("old.png"), 0600u);
+  EXPECT_TRUE(screen::read_png("old.png").has_value());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <utility>
 
-#include "files/posix_call.h"
+#include "base/posix_file.h"
 
 namespace files {
+
+using base::from_errno;
 namespace {
 
 std::size_t index(Operation operation) { return static_cast<std::size_t>(operation); }
@@ -61,6 +63,8 @@ class FaultyWriteFile : public WriteFile {
     Status closed = base_->close();
     return fault ? fault_status(*fault) : closed;
   }
+
+  bool created() const override { return base_->created(); }
 
  private:
   FaultyDisk& disk_;

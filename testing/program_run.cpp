@@ -1,6 +1,7 @@
 #include "testing/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,11 +178,37 @@ ProgramRun StartedRun::wait() {
   if (keys_fd_ >= 0) close(keys_fd_), keys_fd_ = -1;
   int wstatus = 0;
   waitpid(pid_, &wstatus, 0);
+  return read_back(wstatus, false);
+}
+
+ProgramRun StartedRun::wait_at_most(std::chrono::milliseconds limit) {
+  if (keys_fd_ >= 0) close(keys_fd_), keys_fd_ = -1;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int wstatus = 0;
+  bool timed_out = false;
+  while (waitpid(pid_, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &wstatus, 0);
+      timed_out = true;
+      break;
+    }
+    usleep(2000);
+  }
+  return read_back(wstatus, timed_out);
+}
+
+ProgramRun StartedRun::read_back(int wstatus, bool timed_out) {
   ProgramRun result;
+  result.timed_out = timed_out;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.error_output = folder_.read_file(".err" + tag_);
   std::ifstream trace(folder_.path() / (".trace" + tag_));
-  for (std::string line; std::getline(trace, line);) result.trace.push_back(Json::parse(line));
+  for (std::string line; std::getline(trace, line);) {
+    // A program killed in the middle of a record leaves that record torn.
+    Json record = Json::parse(line, nullptr, !timed_out);
+    if (!record.is_discarded()) result.trace.push_back(std::move(record));
+  }
   for (const char* kind : {".keys", ".trace", ".err"}) fs::remove(folder_.path() / (kind + tag_));
   return result;
 }

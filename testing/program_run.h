@@ -2,6 +2,7 @@
 // Runs the real zjmail headless in a folder of its own, with scripted keys, and reads back
 // what it did: the exit status, standard error and the trace.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ using Json = nlohmann::ordered_json;
 
 struct ProgramRun {
   int status = -1;
+  bool timed_out = false;  // killed by wait_at_most
   std::string error_output;
   std::vector<Json> trace;
 
@@ -38,6 +40,9 @@ class StartedRun {
  public:
   // Waits for the program to end and reads back what it did (a piped run's keys end first).
   ProgramRun wait();
+  // The same, but a program still running after `limit` is killed (SIGKILL) and marked so.
+  ProgramRun wait_at_most(std::chrono::milliseconds limit);
+  int pid() const { return pid_; }
 
   // For a run started with start_piped: more keys, taken as the program wants them.
   void feed(const std::string& keys);
@@ -49,6 +54,7 @@ class StartedRun {
   friend class ProgramFolder;
   StartedRun(const ProgramFolder& folder, int pid, std::string tag, int keys_fd = -1)
       : folder_(folder), pid_(pid), tag_(std::move(tag)), keys_fd_(keys_fd) {}
+  ProgramRun read_back(int wait_status, bool timed_out);
 
   const ProgramFolder& folder_;
   int pid_;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
 #include "testing/program_run.h"
 
 namespace {
@@ -148,10 +152,17 @@ TEST(SignInForm, DrawsItsFieldsAndShowsOneStarPerKeyEnterIncluded) {
 
   const auto screens = run.screens();
   const auto keys = run.ops("key");
-  // The last password key is Enter, read with getch, after three keys and their stars.
+  // The last password key is Enter, read with getch, after three keys and their stars; the
+  // trace keeps no code of any of them.
   std::size_t enter = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i]["reader"] == "getch" && keys[i]["code"] == 13) enter = i;
+  int masked = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!keys[i].contains("masked")) continue;
+    EXPECT_EQ(keys[i], Json::parse(R"({"op":"key","reader":"getch","masked":true})"));
+    enter = i;
+    ++masked;
+  }
+  EXPECT_EQ(masked, 4);
   ASSERT_GT(enter, 0u);
   ASSERT_LT(enter + 1, screens.size());
   EXPECT_EQ(screens[enter][13], row(42, "user@x.org"));
@@ -174,11 +185,52 @@ TEST(CommandLine, RejectsAnUnknownBackendWithStatusTwo) {
   EXPECT_NE(run.error_output.find("zjmail:"), std::string::npos);
 }
 
-TEST(CommandLine, RefusesAnAdministratorPasswordThatCouldNeverBeTyped) {
+// A password that could never be typed, or that anyone could type by pressing Enter; a delay
+// factor that would never end a pause or means nothing.
+TEST(CommandLine, RefusesUnusableSettingsWithAOneLineReason) {
+  const std::pair<const char*, std::string> refused[] = {
+      {"ZJMAIL_ADMIN_PASSWORD", std::string(20, 'p')},
+      {"ZJMAIL_ADMIN_PASSWORD", ""},
+      {"ZJMAIL_ADMIN_PASSWORD", "morel\n"},
+      {"ZJMAIL_ADMIN_PASSWORD", "mo\x7frel"},
+      {"ZJMAIL_ADMIN_PASSWORD", "\tmorel"},
+      {"ZJMAIL_DELAY_SCALE", "inf"},
+      {"ZJMAIL_DELAY_SCALE", "nan"},
+      {"ZJMAIL_DELAY_SCALE", "1e999"},
+      {"ZJMAIL_DELAY_SCALE", "-0.5"},
+      {"ZJMAIL_DELAY_SCALE", "fast"},
+  };
   ProgramFolder folder;
-  const ProgramRun run = folder.run("", {}, {{"ZJMAIL_ADMIN_PASSWORD", std::string(20, 'p')}});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.error_output.find("ZJMAIL_ADMIN_PASSWORD"), std::string::npos);
+  for (const auto& [name, value] : refused) {
+    const ProgramRun run = folder.run("", {}, {{name, value}});
+    EXPECT_EQ(run.status, 2) << name << "=" << value;
+    EXPECT_EQ(run.error_output.rfind(std::string("zjmail: ") + name, 0), 0u) << run.error_output;
+    EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1)
+        << run.error_output;
+  }
+  // The longest password that can be typed, and a delay factor of a fraction, are taken.
+  for (const auto& [name, value] :
+       {std::pair<const char*, std::string>{"ZJMAIL_ADMIN_PASSWORD", std::string(19, 'p')},
+        {"ZJMAIL_DELAY_SCALE", "0.25"}})
+    EXPECT_EQ(folder.run("", {}, {{name, value}}).status, 3) << name;
+}
+
+// The pictures show mail, so the folder made for them and every picture are the owner's alone.
+TEST(CommandLine, MakesTheSnapshotFolderAndItsPicturesOwnerOnly) {
+  namespace fs = std::filesystem;
+  ProgramFolder folder;
+  const ProgramRun run = folder.run("k3\n", {"--snapshots=shots/run"});
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const fs::path shots = folder.path() / "shots" / "run";
+  EXPECT_EQ(fs::status(shots).permissions() & fs::perms::mask, fs::perms::owner_all);
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(shots)) {
+    ++pictures;
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
+  }
+  EXPECT_GE(pictures, 2);
 }
 
 TEST(CommandLine, RefusesARendererItDoesNotKnow) {

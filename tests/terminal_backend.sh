@@ -108,5 +108,17 @@ if out=$("$probe" run < /dev/null 2>&1); then fail "ran without a terminal"; fi
 [[ "$out" == "terminal_probe: standard input and output are not a terminal" ]] ||
   fail "no terminal: \"$out\""
 
+# A terminal that cannot place the cursor: the program refuses it with a one-line reason.
+stop_server
+runs=$((runs + 1))
+socket="zjterminal-test-$$-$runs"
+tmux -L "$socket" new-session -d -x 120 -y 30 -s probe \
+  "cd $work && TERM=dumb $1 --backend=terminal; echo \"rc=\$?\"; sleep 60"
+if wait_for "rc=2"; then
+  [[ $(pane | grep -c .) -eq 2 ]] || { fail "dumb terminal: more than one line"; pane; }
+  pane | grep -qF 'zjmail: cannot use the terminal: the terminal type "dumb" cannot place the cursor' ||
+    fail "dumb terminal: no reason"
+fi
+
 [[ $failures -eq 0 ]] && echo "terminal backend: all checks passed"
 exit $((failures > 0))

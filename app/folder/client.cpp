@@ -75,12 +75,21 @@ accounts::SignIn ClientFolder::sign_in(std::string_view id, std::string_view pas
   Reader reader(answer_);
   const std::uint8_t who = reader.u8();
   const auto image = reader.image(signiu::kImageSize);
-  if (!reader.whole() || who > 2) {
+  if (!reader.whole() || who > 3) {
     broken_ = true;
     return SignIn::kRefused;
   }
   if (who == 1) into = account_from(image);
-  return who == 2 ? SignIn::kAdministrator : who == 1 ? SignIn::kUser : SignIn::kRefused;
+  switch (who) {
+    case 1:
+      return SignIn::kUser;
+    case 2:
+      return SignIn::kAdministrator;
+    case 3:
+      return SignIn::kUnusable;
+    default:
+      return SignIn::kRefused;
+  }
 }
 
 void ClientFolder::sign_out() { ask(Writer(Kind::kSignOut), Kind::kDone); }

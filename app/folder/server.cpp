@@ -64,6 +64,7 @@ bool answer(int socket, MailFolder& folder, Reader& in) {
       const accounts::SignIn who = folder.sign_in(id, password, account);
       const std::uint8_t code = who == accounts::SignIn::kAdministrator ? 2
                                 : who == accounts::SignIn::kUser        ? 1
+                                : who == accounts::SignIn::kUnusable    ? 3
                                                                         : 0;
       return wire::send_frame(socket, Writer(Kind::kSignedIn).u8(code).image(account.image())).ok();
     }

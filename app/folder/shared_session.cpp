@@ -35,9 +35,13 @@ SignIn SharedSession::sign_in(std::string_view id, std::string_view password, si
   if (id == "admin" && !rules_.admin_password.empty() && rules_.admin_password == password) {
     who_ = SignIn::kAdministrator;
     owner_ = "admin";
-  } else if (accounts::find_signin(into, id, password)) {
-    who_ = SignIn::kUser;
-    owner_ = into.reteid();
+  } else {
+    bool found = false;
+    if (!accounts::find_signin(into, id, password, &found).ok()) return SignIn::kUnusable;
+    if (found) {
+      who_ = SignIn::kUser;
+      owner_ = into.reteid();
+    }
   }
   return who_;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace cursesw {
 namespace {
@@ -94,11 +95,25 @@ void use_utf8() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// Every screen writes at character positions, so a terminal that cannot move its cursor (a
+// "dumb" one, an editor's shell buffer) would show a scramble.
+std::string cursor_problem(const char* term) {
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK)
+    return std::string("the terminal type \"") + term + "\" is not known";
+  const char* move = tigetstr("cup");
+  const bool can_move = move != nullptr && move != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (can_move) return "";
+  return std::string("the terminal type \"") + term + "\" cannot place the cursor";
+}
+
 }  // namespace
 
 std::string take_over() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return "TERM is not set";
+  if (std::string problem = cursor_problem(term); !problem.empty()) return problem;
   use_utf8();
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) return std::string("the terminal type \"") + term + "\" is not known";
