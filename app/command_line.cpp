@@ -40,7 +40,7 @@ ParseResult parse_command_line(int argc, char** argv) {
                "~/.local/share/zjmail), made owner-only when missing");
   cli.add_flag("--shared", cl.shared,
                "use the shared folder of every user of the computer (the program must be "
-               "installed set-group-id)");
+               "installed set-group-id), for the screens, export and check");
   add_tool_commands(cli, cl.tool);
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
@@ -62,10 +62,10 @@ ParseResult parse_command_line(int argc, char** argv) {
     std::fprintf(stderr, "zjmail: give --data-dir or --per-user, not both\n");
     return {std::nullopt, 2};
   }
-  if (cl.shared && (cl.per_user || cl.data_dir || cl.tool.kind != ToolCommand::Kind::kNone)) {
+  if (cl.shared && (cl.per_user || cl.data_dir)) {
     std::fprintf(stderr,
-                 "zjmail: --shared runs the screens on the shared folder: give it without "
-                 "--data-dir, --per-user, export or check\n");
+                 "zjmail: --shared is the shared folder: give it without --data-dir or "
+                 "--per-user\n");
     return {std::nullopt, 2};
   }
   if (cl.keys_file) {

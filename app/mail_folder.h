@@ -8,7 +8,9 @@
 // Mailboxes are named as the screens name them ("s" and an address for an inbox, the address
 // itself for a sent file); the helper refuses every name that is not the signed-in owner's.
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "accounts/login.h"
@@ -57,6 +59,15 @@ class MailFolder {
   // The owner's mailbox rewritten without the records of the id among the first `listed`
   // (mail::delete_messages).
   virtual Status delete_messages(std::string_view mailbox, int id, std::size_t listed) = 0;
+  // The owner's mailbox for an export: opened, and its length and modification time noted,
+  // under the folder's lock, then read up to that length without it, so that a slow reader
+  // holds nobody up (a rewrite puts a new file in its place, an append adds after the length).
+  // `opened` is told the modification time (now, for a mailbox that is not there) before any
+  // record and may stop there; `records` gets whole record images back to back, in file order.
+  // The Status says why the mailbox could not be opened or read to its noted length.
+  virtual Status read_mailbox(
+      std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+      const std::function<ScanStep(std::span<const std::uint8_t>)>& records) = 0;
 
   // The signed-in user's account and both mailbox files (accounts::remove_account).
   virtual accounts::Removal remove_account(std::string_view address) = 0;

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/data_dir.h"
 #include "app/folder/privileges.h"
+#include "app/folder/shared_check.h"
 #include "app/folder/start.h"
 #include "app/globals.h"
 #include "app/icon.h"
@@ -164,9 +165,12 @@ int main(int argc, char** argv) {
   app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;
+  const app::SharedPaths shared_paths{ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE};
+  const app::ToolCommand& tool = parsed.command_line->tool;
+  if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck)
+    return app::run_shared_check(tool.check_request, tool.check_password, shared_paths);
   // Before anything else starts: the helper of the shared folder, and the group given up.
-  const auto folder =
-      app::start_folder(parsed.command_line->shared, {ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE});
+  const auto folder = app::start_folder(parsed.command_line->shared, shared_paths);
   if (!folder.error.empty()) {
     std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
     return 2;

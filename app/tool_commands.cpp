@@ -20,7 +20,9 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       "export",
       "Write the inbox (or the sent mail) of ADDRESS as an mbox, to OUT or standard output, or "
       "as a Maildir folder OUT. Asks for the account's password; the administrator exports the "
-      "mailboxes of admin with the administrator password. Exit status 0, or 2 with a reason.");
+      "mailboxes of admin with the administrator password. With --shared, from the shared "
+      "folder through its helper, which checks the password; OUT is written with the user's "
+      "own rights. Exit status 0, or 2 with a reason.");
   command->fallthrough();  // --data-dir and the like may follow the command's name
   command->add_flag("--sent", flags->sent, "the sent mail rather than the inbox");
   command->add_option("--format", flags->format, "mbox (the default) or maildir")
@@ -52,14 +54,25 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
 void add_check(CLI::App& cli, ToolCommand& tool) {
   CLI::App* command = cli.add_subcommand(
       "check",
-      "Read every file of the folder and report, one line each, what is wrong with it. Exit "
-      "status 0 when nothing is, 1 when something is, 2 when the folder cannot be read.");
+      "Read every file of the folder and report, one line each, what is wrong with it. With "
+      "--shared, the shared folder, by root or with the administrator password; there its "
+      "files must be the program's group's, mode 0660. Exit status 0 when nothing is wrong, 1 "
+      "when something is, 2 when the folder cannot be read or the password is wrong.");
   command->fallthrough();
+  auto password_stdin = std::make_shared<bool>(false);
+  command->add_flag("--password-stdin", *password_stdin,
+                    "with --shared: read the administrator password from the first line of "
+                    "standard input, not the terminal");
   command->add_flag("--repair", tool.check_request.repair,
                     "mend what loses nothing: cut torn tails, remove leftover temporary files, "
                     "set modes, finish an interrupted removal, move mailboxes of no account "
-                    "into \"zjmail orphans\"; refused in a folder without zjmail.txt");
-  command->callback([&tool] { tool.kind = ToolCommand::Kind::kCheck; });
+                    "into \"zjmail orphans\" (with --shared: the group's, mode 2770); refused in a "
+                    "folder without zjmail.txt");
+  command->callback([&tool, password_stdin] {
+    tool.kind = ToolCommand::Kind::kCheck;
+    tool.check_password = *password_stdin ? exporting::PasswordSource::kStandardInput
+                                          : exporting::PasswordSource::kTerminal;
+  });
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ int cannot(const std::string& why) {
 }  // namespace
 
 int run_check(const CheckRequest& request) {
-  const FolderModes modes;  // the shared folder's modes come with it
+  const FolderModes& modes = request.modes;
   int status = 0;
   const base::Status locked = files::with_dir_lock([&] {
     Survey survey;

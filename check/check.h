@@ -1,10 +1,13 @@
 #pragma once
 // zjmail check [--repair]: the health of the folder, one line for each thing wrong with it.
 
+#include "check/folder_check.h"
+
 namespace checking {
 
 struct CheckRequest {
   bool repair = false;
+  FolderModes modes;  // those of the folder checked: the shared folder's come with it
 };
 
 // Works under the folder's lock. Prints the faults and notes (and, with repair, what was mended,

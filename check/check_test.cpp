@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,9 @@ struct CheckRun {
   std::string output;
 };
 
-CheckRun check(bool repair) {
+CheckRun check(bool repair, const FolderModes& modes = {}) {
   testing::internal::CaptureStdout();
-  const int status = run_check({repair});
+  const int status = run_check({repair, modes});
   return {status, testing::internal::GetCapturedStdout()};
 }
 
@@ -158,6 +159,54 @@ TEST_F(FolderCheckTest, AHealthyFolderIsQuiet) {
   const CheckRun run = check(false);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "");
+}
+
+// A group other than the one files are made with here: any, as root; else one the user is in.
+std::optional<gid_t> another_group() {
+  if (::geteuid() == 0) return ::getegid() + 1;
+  gid_t groups[64];
+  const int n = ::getgroups(64, groups);
+  for (int i = 0; i < n; ++i)
+    if (groups[i] != ::getegid()) return groups[i];
+  return std::nullopt;
+}
+
+// In a folder shared with a group every file must be that group's and 0660, the folder of
+// orphans 2770; repair gives them both, so the group's programs can use all of it afterwards.
+TEST(FolderCheck, InAFolderOfAGroupFilesNeedTheGroupAndRepairGivesIt) {
+  const auto group = another_group();
+  if (!group) GTEST_SKIP() << "needs a second group to give files to";
+  files::ScratchDir dir;
+  put_file("zjmail.txt", account_image("Ann", "A", "ann@x.org", "pw"));
+  put_file("sann@x.org", message_image(16, "ann@x.org", "bob@x.org", "Hi", "there"));
+  put_file("sgone@x.org", message_image(16, "gone@x.org", "bob@x.org", "Hi", "there"));
+  for (const char* name : {"zjmail.txt", "sann@x.org", "sgone@x.org"}) ::chmod(name, 0600);
+  const FolderModes shared{0660, 02770, static_cast<unsigned>(*group)};
+  const CheckRun run = check(false, shared);
+  EXPECT_EQ(run.status, 1);
+  const std::string needs = "the folder needs 0660); it belongs to group " +
+                            std::to_string(::getegid()) + ", not the folder's group " +
+                            std::to_string(*group);
+  for (const char* name : {"zjmail.txt: ", "sann@x.org: "})
+    EXPECT_TRUE(has_line_with(run.output, name, needs)) << name << "\n" << run.output;
+  EXPECT_EQ(check(false).status, 1) << "by the rules of a folder of one's own, 0600 is right";
+
+  const CheckRun repaired = check(true, shared);
+  EXPECT_TRUE(has_line_with(repaired.output, "repaired: zjmail.txt: ",
+                            "set its group to " + std::to_string(*group) + " and its mode to 0660"))
+      << repaired.output;
+  for (const char* name : {"zjmail.txt", "sann@x.org", "zjmail orphans/sgone@x.org"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(name, &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
+    EXPECT_EQ(st.st_gid, *group) << name;
+  }
+  struct stat orphans {};
+  ASSERT_EQ(::stat("zjmail orphans", &orphans), 0);
+  EXPECT_EQ(orphans.st_mode & 07777, 02770u);
+  EXPECT_EQ(orphans.st_gid, *group);
+  const CheckRun after = check(false, shared);
+  EXPECT_EQ(after.status, 0) << after.output;
 }
 
 TEST(FolderCheck, RepairRefusesAFolderWithoutAnAccountFile) {

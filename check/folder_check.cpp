@@ -165,12 +165,19 @@ class FolderCheck {
   }
 
   void check_mode(const Entry& e, unsigned needed) {
-    if (e.mode == needed) return;
-    const std::string what = (e.mode & ~needed & 0077) != 0 ? "others can use it" : "its mode";
-    findings().fault(
-        e.name,
-        what + " (mode " + mode_text(e.mode) + "; the folder needs " + mode_text(needed) + ")",
-        Repair::kSetMode, needed);
+    const bool wrong_group = modes_.group && e.group != *modes_.group;
+    if (e.mode == needed && !wrong_group) return;
+    std::string what;
+    if (e.mode != needed) {
+      what = (e.mode & ~needed & 0077) != 0 ? "others can use it" : "its mode";
+      what += " (mode " + mode_text(e.mode) + "; the folder needs " + mode_text(needed) + ")";
+    }
+    if (wrong_group) {
+      if (!what.empty()) what += "; ";
+      what += "it belongs to group " + std::to_string(e.group) + ", not the folder's group " +
+              std::to_string(*modes_.group);
+    }
+    findings().fault(e.name, what, Repair::kSetMode, needed);
   }
 
   // A regular file of the program's: one name, and the folder's mode.

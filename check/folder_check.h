@@ -3,6 +3,7 @@
 // each. The caller holds the folder's lock; the lock file itself is looked at, never opened
 // (closing it would drop the lock).
 
+#include <optional>
 #include <string>
 
 #include "check/findings.h"
@@ -15,10 +16,13 @@ inline constexpr char kOrphans[] = "zjmail orphans";
 // Left while an account is being removed: exactly the removed account's record.
 inline constexpr char kRemovalIntent[] = "zjmail removal";
 
-// The modes the folder needs: its files are their owner's alone.
+// The access the folder needs: by default its files are their owner's alone; in the shared
+// folder they are its group's too (0660), and so is the folder of orphans (2770, like the
+// shared folder itself), so that every user's program can still use what a repair made.
 struct FolderModes {
   unsigned file = 0600;
   unsigned folder = 0700;
+  std::optional<unsigned> group;  // the group every file must have, when there is one
 };
 
 struct Survey {

@@ -14,6 +14,18 @@ base::Status finish_interrupted_removal(std::string* done) {
   return accounts::finish_interrupted_removal();
 }
 
+// The group first: a change of group may clear a set-group-id bit that the mode then restores.
+base::Status set_access(const std::string& file, unsigned mode, const FolderModes& modes,
+                        std::string* done) {
+  *done = "set its mode to " + mode_text(mode);
+  if (modes.group) {
+    *done =
+        "set its group to " + std::to_string(*modes.group) + " and its mode to " + mode_text(mode);
+    if (base::Status given = files::set_group(file, *modes.group); !given.ok()) return given;
+  }
+  return files::set_mode(file, mode);
+}
+
 base::Status apply(const Finding& f, const FolderModes& modes, std::string* done) {
   switch (f.repair) {
     case Repair::kCutTail:
@@ -23,10 +35,11 @@ base::Status apply(const Finding& f, const FolderModes& modes, std::string* done
       *done = "removed the temporary file";
       return files::remove_file(f.file);
     case Repair::kSetMode:
-      *done = "set its mode to " + mode_text(static_cast<unsigned>(f.value));
-      return files::set_mode(f.file, static_cast<unsigned>(f.value));
+      return set_access(f.file, static_cast<unsigned>(f.value), modes, done);
     case Repair::kMoveOrphan: {
       base::Status made = files::make_folder(kOrphans, modes.folder);
+      std::string given;
+      if (made.ok() && modes.group) made = set_access(kOrphans, modes.folder, modes, &given);
       if (!made.ok()) return made;
       std::string moved_to;
       base::Status moved = files::move_into(f.file, kOrphans, &moved_to);

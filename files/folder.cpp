@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "base/posix_file.h"
@@ -30,6 +31,7 @@ Entry entry_from(std::string name, const struct stat& st) {
   entry.name = std::move(name);
   entry.kind = kind_of(st.st_mode);
   entry.mode = static_cast<unsigned>(st.st_mode & 07777);
+  entry.group = static_cast<unsigned>(st.st_gid);
   entry.size = static_cast<std::uint64_t>(st.st_size);
   entry.links = static_cast<std::uint64_t>(st.st_nlink);
   entry.modified = static_cast<std::int64_t>(st.st_mtime);
@@ -72,9 +74,11 @@ Status look_up(std::string_view name, Entry* entry) {
   return Status::success();
 }
 
+namespace {
+
 // Opened without following a link or waiting on a FIFO, then changed through the descriptor,
-// so the mode lands on the file that was looked at.
-Status set_mode(std::string_view name, unsigned mode) {
+// so the change lands on the file that was looked at.
+Status change_opened(std::string_view name, const std::function<int(int fd)>& change) {
   const std::string path(name);
   const int fd = retry([&] {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -86,10 +90,22 @@ Status set_mode(std::string_view name, unsigned mode) {
     result = from_errno(errno);
   else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
     result = Status::error("not a regular file");
-  else if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+  else if (change(fd) != 0)
     result = from_errno(errno);
   ::close(fd);
   return result;
+}
+
+}  // namespace
+
+Status set_mode(std::string_view name, unsigned mode) {
+  return change_opened(name, [&](int fd) { return ::fchmod(fd, static_cast<mode_t>(mode)); });
+}
+
+Status set_group(std::string_view name, unsigned group) {
+  return change_opened(name, [&](int fd) {
+    return ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group));
+  });
 }
 
 Status make_folder(std::string_view name, unsigned mode) {

@@ -20,6 +20,7 @@ struct Entry {
   std::string name;
   EntryKind kind = EntryKind::kOther;
   unsigned mode = 0;  // the permission bits, e.g. 0600
+  unsigned group = 0;
   std::uint64_t size = 0;
   std::uint64_t links = 0;
   std::int64_t modified = 0;  // seconds since the epoch
@@ -33,6 +34,10 @@ Status look_up(std::string_view name, Entry* entry);
 
 // Sets the permission bits of a regular file or a directory; a link is never followed.
 Status set_mode(std::string_view name, unsigned mode);
+
+// Gives a regular file or a directory to `group`, its owner unchanged; a link is never
+// followed.
+Status set_group(std::string_view name, unsigned group);
 
 // Creates the directory with `mode` unless a directory of that name exists.
 Status make_folder(std::string_view name, unsigned mode);

@@ -40,32 +40,44 @@ Status ClientFolder::ask_status(const Writer& request) {
   return status;
 }
 
-bool ClientFolder::scan(const Writer& request, std::size_t record_size,
-                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
-  if (broken_ || !wire::send_frame(socket_, request).ok()) {
-    broken_ = true;
-    return false;
-  }
+bool ClientFolder::records_until(
+    Kind end, std::size_t record_size,
+    const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
   // A visitor that throws (the program ending at a key wait) leaves the rest of the answer
   // unread: the conversation is then out of step for good.
   broken_ = true;
   bool visiting = true;
   while (wire::receive_frame(socket_, &answer_).ok()) {
     Reader reader(answer_);
-    if (reader.kind() == Kind::kEnd) {
-      const bool opened = reader.u8() != 0;
-      broken_ = !reader.whole();
-      return opened && !broken_;
+    if (reader.kind() == end) {
+      broken_ = false;
+      return true;
     }
     const auto images = reader.rest();
     if (reader.kind() != Kind::kRecords || images.empty() || images.size() % record_size != 0)
       break;
     // Every frame is read to the end even when the visitor has seen enough.
-    for (std::size_t at = 0; visiting && at < images.size(); at += record_size)
-      visiting = visit(images.subspan(at, record_size)) == ScanStep::kContinue;
+    if (visiting) visiting = visit(images) == ScanStep::kContinue;
   }
-  broken_ = true;
   return false;
+}
+
+bool ClientFolder::scan(const Writer& request, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  if (broken_ || !wire::send_frame(socket_, request).ok()) {
+    broken_ = true;
+    return false;
+  }
+  const bool ended = records_until(Kind::kEnd, record_size, [&](auto images) {
+    for (std::size_t at = 0; at < images.size(); at += record_size)
+      if (visit(images.subspan(at, record_size)) == ScanStep::kStop) return ScanStep::kStop;
+    return ScanStep::kContinue;
+  });
+  if (!ended) return false;
+  Reader reader(answer_);
+  const bool opened = reader.u8() != 0;
+  broken_ = !reader.whole();
+  return opened && !broken_;
 }
 
 accounts::SignIn ClientFolder::sign_in(std::string_view id, std::string_view password,
@@ -146,6 +158,33 @@ Status ClientFolder::delete_messages(std::string_view mailbox, int id, std::size
           .text(mailbox)
           .i32(id)
           .u32(static_cast<std::uint32_t>(std::min<std::size_t>(listed, UINT32_MAX))));
+}
+
+Status ClientFolder::read_mailbox(
+    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
+  if (!ask(Writer(Kind::kReadMailbox).text(mailbox), Kind::kMailboxIs)) return broken();
+  Reader reader(answer_);
+  Status status = reader.status();
+  const std::int64_t modified = reader.i64();
+  // A time no calendar date of the years 1 to 9999 has is no file's.
+  constexpr std::int64_t kFirst = -62135596800, kLast = 253402300799;
+  if (!reader.whole() || modified < kFirst || modified > kLast) {
+    broken_ = true;
+    return broken();
+  }
+  if (!status.ok()) return status;
+  const bool wanted = opened(modified) == ScanStep::kContinue;
+  if (!records_until(Kind::kDone, msg::kImageSize,
+                     [&](auto images) { return wanted ? records(images) : ScanStep::kStop; }))
+    return broken();
+  Reader end(answer_);
+  Status read = end.status();
+  if (!end.whole()) {
+    broken_ = true;
+    return broken();
+  }
+  return read;
 }
 
 accounts::Removal ClientFolder::remove_account(std::string_view address) {

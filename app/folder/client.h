@@ -23,6 +23,9 @@ class ClientFolder : public MailFolder {
   bool scan_messages(std::string_view mailbox,
                      const std::function<ScanStep(const mail::msg&)>& visit) override;
   Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
+  Status read_mailbox(
+      std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+      const std::function<ScanStep(std::span<const std::uint8_t>)>& records) override;
   accounts::Removal remove_account(std::string_view address) override;
   bool scan_accounts(accounts::signiu& into,
                      const std::function<ScanStep(const accounts::signiu&)>& visit) override;
@@ -32,6 +35,10 @@ class ClientFolder : public MailFolder {
   // on) when there is none.
   bool ask(const wire::Writer& request, wire::Kind answer);
   Status ask_status(const wire::Writer& request);
+  // Hands each kRecords frame's images to `visit` (until it says stop; the rest are still
+  // read) up to the frame of kind `end`, left in answer_; false (and broken) without it.
+  bool records_until(wire::Kind end, std::size_t record_size,
+                     const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
   // The kRecords frames of a scan, each record handed to `visit` until it says stop, then kEnd.
   bool scan(const wire::Writer& request, std::size_t record_size,
             const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);

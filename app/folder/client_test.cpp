@@ -2,8 +2,10 @@
 
 #include "app/folder/client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -134,6 +136,60 @@ TEST_F(ClientFolderTest, AScanLeftEarlyIsReadToItsEnd) {
   EXPECT_TRUE(client_.delete_messages("sann@x.org", 3, kMany).ok());
 }
 
+// An export's read: the file's age first, then every record over several frames; another's
+// mailbox is refused with its reason and the conversation stays in step.
+TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
+  ASSERT_TRUE(accounts::append_account(account("ann@x.org")).ok());
+  constexpr int kMany = 2 * wire::kRecordsPerFrame / msg::kImageSize + 3;
+  for (int id = 0; id < kMany; ++id)
+    ASSERT_TRUE(mail::append_message("sann@x.org", message(id, "m")).ok());
+  ASSERT_TRUE(mail::append_message("sbob@x.org", message(1, "bob's")).ok());
+  const timespec when[2] = {{1394000000, 0}, {1394000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "sann@x.org", when, 0), 0);
+  signiu into;
+  ASSERT_EQ(client_.sign_in("ann@x.org", "pw", into), SignIn::kUser);
+  std::int64_t modified = 0;
+  std::vector<int> ids;
+  const Status read = client_.read_mailbox(
+      "sann@x.org",
+      [&](std::int64_t t) {
+        modified = t;
+        EXPECT_TRUE(ids.empty()) << "the age comes first";
+        return ScanStep::kContinue;
+      },
+      [&](std::span<const std::uint8_t> images) {
+        for (std::size_t at = 0; at < images.size(); at += msg::kImageSize)
+          ids.push_back(msg::id_in(images.subspan(at).first<msg::kImageSize>()));
+        return ScanStep::kContinue;
+      });
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(modified, 1394000000);
+  ASSERT_EQ(static_cast<int>(ids.size()), kMany);
+  for (int n = 0; n < kMany; ++n) ASSERT_EQ(ids[n], n);
+
+  const auto nothing = [](std::span<const std::uint8_t>) {
+    ADD_FAILURE() << "no record was to come";
+    return ScanStep::kContinue;
+  };
+  bool told = false;
+  const auto tell = [&](std::int64_t) {
+    told = true;
+    return ScanStep::kContinue;
+  };
+  const Status theirs = client_.read_mailbox("sbob@x.org", tell, nothing);
+  EXPECT_FALSE(theirs.ok());
+  EXPECT_NE(theirs.message().find("sbob@x.org"), std::string::npos) << theirs.message();
+  EXPECT_FALSE(told);
+  EXPECT_TRUE(client_.read_mailbox("ann@x.org", tell, nothing).ok()) << "no sent mail yet";
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(client_
+                  .read_mailbox(
+                      "sann@x.org", [](std::int64_t) { return ScanStep::kStop; }, nothing)
+                  .ok());
+  EXPECT_EQ(client_.address_standing("ann@x.org"), accounts::AddressStanding::kRegistered)
+      << "still in step";
+}
+
 TEST_F(ClientFolderTest, OnceTheHelperHasEndedEveryRequestFails) {
   ASSERT_TRUE(wire::send_frame(sockets_.fd[0], Writer(Kind::kSignedIn)).ok());  // out of turn
   std::uint8_t byte;
@@ -164,6 +220,7 @@ TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheHelperWithoutActing)
       {"a sign-in without its password", Writer(Kind::kSignIn).text("admin")},
       {"a delete without its id", Writer(Kind::kDeleteMessages).text("sann@x.org")},
       {"a sign-out with a field", Writer(Kind::kSignOut).u8(1)},
+      {"a read with more after its mailbox", Writer(Kind::kReadMailbox).text("sann@x.org").u8(0)},
   };
   files::ScratchDir dir;
   for (const auto& c : cases) {
@@ -203,6 +260,42 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
     ClientFolder client(sockets.fd[0]);
     EXPECT_FALSE(client.scan_messages("sann@x.org", [](const msg&) { return ScanStep::kContinue; }))
         << c.what;
+    EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
+    ::shutdown(sockets.fd[0], SHUT_RDWR);
+    helper.join();
+  }
+}
+
+TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
+  const Writer opened = Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000);
+  const std::vector<std::uint8_t> record(msg::kImageSize, 'a');
+  // Each ends as a good read would, so a client that took the fault would say success.
+  const Writer done = Writer(Kind::kDone).status(Status::success());
+  const struct {
+    const char* what;
+    std::vector<Writer> answers;
+  } cases[] = {
+      {"an opening without its time", {Writer(Kind::kMailboxIs).status(Status::success()), done}},
+      {"a time after the year 9999",
+       {Writer(Kind::kMailboxIs).status(Status::success()).i64(std::int64_t{1} << 40), done}},
+      {"a scan's end after the records",
+       {opened, Writer(Kind::kRecords).image(record), Writer(Kind::kEnd).u8(1), done}},
+      {"an end without its status", {opened, Writer(Kind::kDone)}},
+  };
+  for (const auto& c : cases) {
+    Sockets sockets;
+    std::thread helper([&] {
+      std::vector<std::uint8_t> request;
+      if (wire::receive_frame(sockets.fd[1], &request).ok())
+        for (const Writer& answer : c.answers) (void)wire::send_frame(sockets.fd[1], answer);
+      (void)wire::receive_frame(sockets.fd[1], &request);  // whatever comes next is not answered
+      ::shutdown(sockets.fd[1], SHUT_RDWR);
+    });
+    ClientFolder client(sockets.fd[0]);
+    const Status read = client.read_mailbox(
+        "sann@x.org", [](std::int64_t) { return ScanStep::kContinue; },
+        [](std::span<const std::uint8_t>) { return ScanStep::kContinue; });
+    EXPECT_FALSE(read.ok()) << c.what;
     EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     helper.join();

@@ -1,8 +1,14 @@
 #include "app/folder/local_folder.h"
 
+#include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "accounts/account_file.h"
+#include "files/dir_lock.h"
+#include "files/disk.h"
+#include "files/folder.h"
 #include "mail/compose.h"
 #include "mail/mailbox.h"
 #include "mail/welcome.h"
@@ -11,6 +17,53 @@ namespace app {
 namespace {
 
 MailFolder* g_folder = nullptr;
+
+constexpr std::size_t kRecord = mail::msg::kImageSize;
+// An export reads in blocks of whole records.
+constexpr std::size_t kBlockRecords = 256;
+
+struct OpenedMailbox {
+  std::unique_ptr<files::ReadFile> file;  // none when the mailbox does not exist
+  std::uint64_t length = 0;               // its whole records when it was opened
+  std::int64_t modified = 0;
+};
+
+Status open_mailbox(const std::string& name, OpenedMailbox* box) {
+  return files::with_dir_lock([&] {
+    Status opened = files::disk().open_read(name, &box->file);
+    if (opened.is_not_found()) {
+      box->modified = std::time(nullptr);
+      return Status::success();
+    }
+    if (!opened.ok()) return opened;
+    files::Entry entry;
+    Status found = files::look_up(name, &entry);
+    box->length = entry.size / kRecord * kRecord;
+    box->modified = entry.modified;
+    return found;
+  });
+}
+
+// Reads the counted records a block at a time.
+Status read_counted(OpenedMailbox& box, const std::string& name,
+                    const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
+  std::vector<std::uint8_t> block(kBlockRecords * kRecord);
+  for (std::uint64_t left = box.length; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    std::size_t have = 0;
+    while (have < want) {
+      std::size_t got = 0;
+      Status read = box.file->read(std::span(block).subspan(have, want - have), &got);
+      if (!read.ok())
+        return Status::error("could not read the mailbox " + name + ": " + read.message());
+      if (got == 0) return Status::error("the mailbox " + name + " ended sooner than it was long");
+      have += got;
+    }
+    if (records(std::span<const std::uint8_t>(block).first(want)) == ScanStep::kStop) break;
+    left -= want;
+  }
+  return Status::success();
+}
 
 }  // namespace
 
@@ -54,6 +107,18 @@ bool LocalFolder::scan_messages(std::string_view mailbox,
 
 Status LocalFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   return mail::delete_messages(mailbox, id, listed);
+}
+
+Status LocalFolder::read_mailbox(
+    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
+  const auto name = mail::mailbox_file(mailbox);
+  if (!name) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
+  OpenedMailbox box;
+  if (Status open = open_mailbox(*name, &box); !open.ok())
+    return Status::error("could not open the mailbox " + *name + ": " + open.message());
+  if (opened(box.modified) == ScanStep::kStop || !box.file) return Status::success();
+  return read_counted(box, *name, records);
 }
 
 accounts::Removal LocalFolder::remove_account(std::string_view address) {

@@ -1,5 +1,7 @@
 #include "app/folder/server.h"
 
+#include <optional>
+
 #include "app/folder/wire.h"
 
 namespace app {
@@ -34,10 +36,18 @@ class RecordSender {
     return ok_ ? ScanStep::kContinue : ScanStep::kStop;
   }
 
-  bool end(bool opened) {
-    if (frame_.size() > 1) flush();
-    return ok_ && wire::send_frame(socket_, Writer(Kind::kEnd).u8(opened ? 1 : 0)).ok();
+  ScanStep add_all(std::span<const std::uint8_t> images) {
+    for (std::size_t at = 0; ok_ && at + record_size_ <= images.size(); at += record_size_)
+      add(images.subspan(at, record_size_));
+    return ok_ ? ScanStep::kContinue : ScanStep::kStop;
   }
+
+  // Sends what is left, then `end`.
+  bool end(const Writer& end) {
+    if (frame_.size() > 1) flush();
+    return ok_ && wire::send_frame(socket_, end).ok();
+  }
+  bool end(bool opened) { return end(Writer(Kind::kEnd).u8(opened ? 1 : 0)); }
 
  private:
   void flush() {
@@ -50,6 +60,27 @@ class RecordSender {
   Writer frame_;
   bool ok_ = true;
 };
+
+// The mailbox's modification time first, then its records, then how the read ended.
+bool answer_read(int socket, MailFolder& folder, const std::string& mailbox) {
+  RecordSender sender(socket, msg::kImageSize);
+  std::optional<bool> began;  // whether the opening was told
+  const Status read = folder.read_mailbox(
+      mailbox,
+      [&](std::int64_t modified) {
+        began = wire::send_frame(socket,
+                                 Writer(Kind::kMailboxIs).status(Status::success()).i64(modified))
+                    .ok();
+        return *began ? ScanStep::kContinue : ScanStep::kStop;
+      },
+      [&](std::span<const std::uint8_t> images) { return sender.add_all(images); });
+  if (!began) {
+    const Status refused =
+        read.ok() ? Status::error("the mailbox " + mailbox + " was not opened") : read;
+    return wire::send_frame(socket, Writer(Kind::kMailboxIs).status(refused).i64(0)).ok();
+  }
+  return *began && sender.end(Writer(Kind::kDone).status(read));
+}
 
 // The answer to one request; false when the request was not well formed or the socket failed.
 bool answer(int socket, MailFolder& folder, Reader& in) {
@@ -128,6 +159,10 @@ bool answer(int socket, MailFolder& folder, Reader& in) {
       const bool opened =
           folder.scan_accounts(into, [&](const signiu& a) { return sender.add(a.image()); });
       return sender.end(opened);
+    }
+    case Kind::kReadMailbox: {
+      const std::string mailbox = in.text();
+      return in.whole() && answer_read(socket, folder, mailbox);
     }
     default:
       return false;

@@ -113,6 +113,13 @@ Status SharedSession::delete_messages(std::string_view mailbox, int id, std::siz
   return files_.delete_messages(mailbox, id, listed);
 }
 
+Status SharedSession::read_mailbox(
+    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
+  if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
+  return files_.read_mailbox(mailbox, opened, records);
+}
+
 accounts::Removal SharedSession::remove_account(std::string_view address) {
   if (who_ != SignIn::kUser || address != owner_) {
     return {Status::error("only the signed-in user's own account can be removed"),

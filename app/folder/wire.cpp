@@ -59,6 +59,13 @@ Writer& Writer::u32(std::uint32_t value) {
   return *this;
 }
 
+Writer& Writer::i64(std::int64_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  put_le(bytes_, static_cast<std::uint32_t>(bits), 4);
+  put_le(bytes_, static_cast<std::uint32_t>(bits >> 32), 4);
+  return *this;
+}
+
 Writer& Writer::text(std::string_view value) {
   value = value.substr(0, kMaxSentence);
   put_le(bytes_, static_cast<std::uint32_t>(value.size()), 2);
@@ -99,6 +106,13 @@ std::int32_t Reader::i32() {
 std::uint32_t Reader::u32() {
   const auto b = take(4);
   return b.empty() ? 0 : get_le(b);
+}
+
+std::int64_t Reader::i64() {
+  const auto b = take(8);
+  if (b.empty()) return 0;
+  return static_cast<std::int64_t>(std::uint64_t{get_le(b.first(4))} |
+                                   std::uint64_t{get_le(b.subspan(4))} << 32);
 }
 
 std::string Reader::text(std::size_t limit) {

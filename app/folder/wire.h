@@ -6,6 +6,7 @@
 //   text    16-bit little-endian length, then the bytes (at most the reader's limit)
 //   image   a record image of its fixed size (107 bytes an account, 389 a message)
 //   u8, u32 one byte; four bytes little-endian (i32 the same four bytes, signed)
+//   i64     eight bytes little-endian, signed
 //   status  u8 (0 success, 1 error, 2 not found), then its sentence as text
 //
 //   request            fields                      answer
@@ -23,6 +24,9 @@
 //                      u32 records listed
 //   kRemoveAccount     text address                kRemoved: status account, status mail
 //   kScanAccounts      -                           kRecords: images ... then kEnd: u8 opened
+//   kReadMailbox       text mailbox                kMailboxIs: status, i64 modification time
+//                                                  (seconds since the epoch); after a success
+//                                                  kRecords: images ... then kDone: status
 //
 // A frame that breaks these rules ends the conversation: the helper stops, the screen's
 // requests fail from then on.
@@ -52,6 +56,7 @@ enum class Kind : std::uint8_t {
   kDeleteMessages,
   kRemoveAccount,
   kScanAccounts,
+  kReadMailbox,
   // answers
   kSignedIn = 100,
   kDone,
@@ -60,6 +65,7 @@ enum class Kind : std::uint8_t {
   kEnd,
   kRemoved,
   kStandingIs,
+  kMailboxIs,
 };
 
 inline constexpr std::size_t kMaxFrame = 1 << 20;
@@ -75,6 +81,7 @@ class Writer {
   Writer& u8(std::uint8_t value);
   Writer& i32(std::int32_t value);
   Writer& u32(std::uint32_t value);
+  Writer& i64(std::int64_t value);
   Writer& text(std::string_view value);  // cut to kMaxSentence
   Writer& image(std::span<const std::uint8_t> value);
   Writer& status(const Status& value);
@@ -95,6 +102,7 @@ class Reader {
   std::uint8_t u8();
   std::int32_t i32();
   std::uint32_t u32();
+  std::int64_t i64();
   std::string text(std::size_t limit = kMaxName);
   std::span<const std::uint8_t> image(std::size_t size);
   Status status();

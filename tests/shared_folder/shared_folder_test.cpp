@@ -3,7 +3,9 @@
 // whose shared folder is a scratch folder, made set-group-id to that group, and each user
 // running it with `setpriv`. Mail goes from one user to the other through the folder, which
 // neither can read directly; the screen process keeps no group; a folder not as installed
-// refuses start-up; a wrong password costs the helper's pause whatever the delay scale.
+// refuses start-up; a wrong password costs the helper's pause whatever the delay scale. Export
+// reads a user's own mail through the helper and writes it as the user; check needs the
+// administrator's password or root, and its repair leaves the folder the program's group's.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -132,7 +134,9 @@ class SharedFolder : public testing::Test {
     if (pid == 0) {
       if (::chdir(user.home.c_str()) != 0) ::_exit(127);
       const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out = ::open("out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (stdin_fd >= 0) ::dup2(stdin_fd, 0);
+      ::dup2(out, 1);
       ::dup2(err, 2);
       for (const auto& setting : env) ::putenv(const_cast<char*>(setting.c_str()));
       std::vector<char*> raw;
@@ -166,6 +170,22 @@ class SharedFolder : public testing::Test {
     return finish(user, start_as(user, {"--keys=keys"}, env));
   }
 
+  // A command beside the screens as `user` (root, for a user id of 0), `input` on its
+  // standard input; its standard output is in `out`.
+  ProgramRun tool_as(const User& user, const std::vector<std::string>& args,
+                     const std::string& input, std::string* out = nullptr) {
+    const fs::path in = user.home / "in";
+    std::ofstream(in, std::ios::trunc) << input;
+    const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const ProgramRun run = finish(user, start_as(user, args, {}, fd));
+    ::close(fd);
+    if (out != nullptr) {
+      std::ifstream written(user.home / "out");
+      out->assign(std::istreambuf_iterator<char>(written), {});
+    }
+    return run;
+  }
+
   // 0 when `user` can open the file for reading, else the error.
   int open_as(const User& user, const fs::path& file) {
     const pid_t pid = ::fork();
@@ -186,6 +206,7 @@ class SharedFolder : public testing::Test {
   }
 
   const User& ann() const { return users_[0]; }
+  const User root() const { return {0, 0, kBase / "home0"}; }
   const User& bob() const { return users_[1]; }
 
   gid_t group_ = 0;
@@ -334,6 +355,150 @@ TEST_F(SharedFolder, AFullMailboxRefusesTheMessageAndSaysWhy) {
   EXPECT_EQ(times_drawn(run, "Message Could Not Be Sent."), 1);
   EXPECT_NE(run.console_text().find("is full"), std::string::npos);
   EXPECT_EQ(fs::file_size(kFolder / "sbob@x.org"), 2u * 389u);
+}
+
+// Bob's password is his own here, so that Ann's is wrong for his address.
+constexpr char kBobsKeys[] = "2\nBob\rBob\rCity\rbob@x.org\nbobpw\r";
+
+TEST_F(SharedFolder, AUserExportsItsOwnMailAndWritesItAsItself) {
+  ASSERT_EQ(run_as(ann(), kSplash + registration("Ann", "ann@x.org") + kExit).status, 1);
+  ASSERT_EQ(run_as(bob(), kSplash + std::string(kBobsKeys) + kExit).status, 1);
+  ASSERT_TRUE(run_as(ann(), kSplash + sign_in("ann@x.org") + send("bob@x.org", "Ann-to-Bob") +
+                                kLogOut + kExit)
+                  .drew(kSentReport));
+  const auto exported =
+      tool_as(bob(), {"export", "--password-stdin", "bob@x.org", "bob.mbox"}, "bobpw\n");
+  ASSERT_EQ(exported.status, 0) << exported.error_output;
+  std::ifstream in(bob().home / "bob.mbox");
+  const std::string mbox(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(mbox.find("\nSubject: WELCOME\n"), std::string::npos) << mbox;
+  EXPECT_NE(mbox.find("\nFrom: ann@x.org\nTo: bob@x.org\nSubject: Ann-to-Bob\n"), std::string::npos)
+      << mbox;
+  EXPECT_NE(mbox.find("\nDate: "), std::string::npos) << "the year rule had the mailbox's age";
+  // Made after the group was given up: the user's own, in group too.
+  const Seen out = seen(bob().home / "bob.mbox");
+  EXPECT_EQ(out.owner, bob().uid);
+  EXPECT_EQ(out.group, bob().gid);
+  EXPECT_EQ(out.mode, 0600u);
+
+  std::string sent;
+  const auto to_stdout =
+      tool_as(ann(), {"export", "--sent", "--password-stdin", "ann@x.org"}, "pw\n", &sent);
+  EXPECT_EQ(to_stdout.status, 0) << to_stdout.error_output;
+  EXPECT_NE(sent.find("Subject: Ann-to-Bob"), std::string::npos) << sent;
+}
+
+// A wrong password, or one user's password for another's address, exports nothing, after the
+// helper's pause.
+TEST_F(SharedFolder, NoPasswordButTheAccountsOwnExportsItsMail) {
+  ASSERT_EQ(run_as(ann(), kSplash + registration("Ann", "ann@x.org") + kExit).status, 1);
+  ASSERT_EQ(run_as(bob(), kSplash + std::string(kBobsKeys) + kExit).status, 1);
+  const struct {
+    const char* address;
+    const char* password;
+  } cases[] = {{"ann@x.org", "wrong"}, {"bob@x.org", "pw"}, {"admin", "morel"}};
+  for (const auto& c : cases) {
+    const auto began = Clock::now();
+    std::string out;
+    const auto run = tool_as(ann(), {"export", "--password-stdin", c.address, "stolen.mbox"},
+                             std::string(c.password) + "\n", &out);
+    EXPECT_GE(Clock::now() - began, app::kSignInPause) << c.address;
+    EXPECT_EQ(run.status, 2) << c.address;
+    EXPECT_EQ(run.error_output, "zjmail: export: wrong address or password\n") << c.address;
+    EXPECT_FALSE(fs::exists(ann().home / "stolen.mbox")) << c.address;
+    EXPECT_EQ(out, "") << c.address;
+  }
+  // An account file that cannot be read checks nobody, and says so.
+  fs::rename(kFolder / "zjmail.txt", kBase / "accounts");
+  fs::create_directory(kFolder / "zjmail.txt");
+  const auto unusable =
+      tool_as(ann(), {"export", "--password-stdin", "ann@x.org", "stolen.mbox"}, "pw\n");
+  EXPECT_EQ(unusable.status, 2);
+  EXPECT_NE(unusable.error_output.find("account file cannot be read"), std::string::npos)
+      << unusable.error_output;
+  EXPECT_FALSE(fs::exists(ann().home / "stolen.mbox"));
+}
+
+// A folder as the program keeps it is healthy by the shared folder's rules (the group's, 0660),
+// for the administrator's password or root alone.
+TEST_F(SharedFolder, CheckNeedsTheAdministratorsPasswordOrRoot) {
+  register_both();
+  std::string out;
+  const auto began = Clock::now();
+  const auto refused = tool_as(ann(), {"check", "--password-stdin"}, "pw\n", &out);
+  EXPECT_GE(Clock::now() - began, app::kSignInPause);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.error_output.starts_with("zjmail: check: wrong administrator password"))
+      << refused.error_output;
+  EXPECT_EQ(out, "");
+  const auto no_terminal = tool_as(ann(), {"check"}, "");
+  EXPECT_EQ(no_terminal.status, 2) << "no terminal to ask on, and no password taken otherwise";
+
+  const auto checked =
+      tool_as(ann(), {"check", "--password-stdin"}, std::string(kAdminPassword) + "\n", &out);
+  EXPECT_EQ(checked.status, 0) << out << checked.error_output;
+  EXPECT_EQ(out, "");
+  const auto by_root = tool_as(root(), {"check"}, "", &out);
+  EXPECT_EQ(by_root.status, 0) << out << by_root.error_output;
+  EXPECT_NE(by_root.error_output.find("run by root"), std::string::npos);
+
+  ASSERT_EQ(::chmod((kFolder / "sann@x.org").c_str(), 0640), 0);
+  EXPECT_EQ(tool_as(ann(), {"check", "--password-stdin"}, std::string(kAdminPassword) + "\n", &out)
+                .status,
+            1);
+  EXPECT_NE(out.find("sann@x.org: its mode (mode 0640; the folder needs 0660)"), std::string::npos)
+      << out;
+}
+
+// What the repair sets, or makes, is the program's group's, so every user's helper can use it
+// afterwards: the account file closed to the group keeps everyone out until it is repaired.
+TEST_F(SharedFolder, RepairLeavesTheFolderUsableByTheProgram) {
+  register_both();  // Ann's program made the account file, so Ann may set its mode
+  ASSERT_TRUE(run_as(ann(), kSplash + sign_in("ann@x.org") + send("bob@x.org", "Ann-to-Bob") +
+                                kLogOut + kExit)
+                  .drew(kSentReport));
+  set_owner(kFolder / "zjmail.txt", ann().uid, ann().gid, 0600);
+  fs::copy_file(kFolder / "sann@x.org", kFolder / "sgone@x.org");
+  set_owner(kFolder / "sgone@x.org", ann().uid, ann().gid, 0644);
+  const std::string inbox_and_out =
+      kSplash + sign_in("bob@x.org") + kInboxAndLeave + kLogOut + kExit;
+  EXPECT_TRUE(run_as(bob(), inbox_and_out).drew("Account File Cannot Be Used."));
+
+  // The files named are the group's, 0660, in the group's folder of orphans made by `maker`.
+  const auto expect_the_groups = [&](std::vector<const char*> names, uid_t maker) {
+    for (const char* name : names) {
+      const Seen file = seen(kFolder / name);
+      EXPECT_EQ(file.mode, 0660u) << name;
+      EXPECT_EQ(file.group, group_) << name;
+    }
+    const Seen orphans = seen(kFolder / "zjmail orphans");
+    EXPECT_EQ(orphans.owner, maker);
+    EXPECT_EQ(orphans.group, group_);
+    EXPECT_EQ(orphans.mode, 02770u);
+  };
+  std::string out;
+  const auto repaired = tool_as(ann(), {"check", "--repair", "--password-stdin"},
+                                std::string(kAdminPassword) + "\n", &out);
+  EXPECT_EQ(repaired.status, 0) << out << repaired.error_output;
+  expect_the_groups({"zjmail.txt", "zjmail orphans/sgone@x.org"}, ann().uid);
+  const auto listed = run_as(bob(), inbox_and_out);
+  EXPECT_NE(listed.console_text().find("Ann-to-Bob"), std::string::npos) << listed.error_output;
+
+  // Root mends what another user's program made, and the folder it makes is the group's too.
+  fs::remove_all(kFolder / "zjmail orphans");
+  set_owner(kFolder / "sbob@x.org", bob().uid, bob().gid, 0640);
+  const auto by_ann = tool_as(ann(), {"check", "--repair", "--password-stdin"},
+                              std::string(kAdminPassword) + "\n", &out);
+  EXPECT_EQ(by_ann.status, 1) << "another user's file is not Ann's to change";
+  EXPECT_NE(out.find("not repaired: sbob@x.org: "), std::string::npos) << out;
+  fs::copy_file(kFolder / "sbob@x.org", kFolder / "sgone@x.org");
+  set_owner(kFolder / "sgone@x.org", bob().uid, bob().gid, 0600);
+  const auto by_root = tool_as(root(), {"check", "--repair"}, "", &out);
+  EXPECT_EQ(by_root.status, 0) << out << by_root.error_output;
+  expect_the_groups({"sbob@x.org", "zjmail orphans/sgone@x.org"}, 0);
+  const auto bob_lists = run_as(bob(), inbox_and_out);
+  EXPECT_NE(bob_lists.console_text().find("Ann-to-Bob"), std::string::npos)
+      << bob_lists.error_output;
 }
 
 }  // namespace
