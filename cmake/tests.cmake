@@ -85,11 +85,14 @@ endforeach()
 if(benchmark_FOUND)
   file(GLOB ZJ_BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
   add_executable(zjmail_bench ${ZJ_BENCH_SOURCES} bench/bench_data.cpp)
-  target_link_libraries(zjmail_bench PRIVATE zjcore benchmark::benchmark)
+  target_link_libraries(zjmail_bench PRIVATE zjcore zjterminal benchmark::benchmark)
 endif()
 # Writes the data files that bench/compare.sh times whole runs on.
 add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
 target_link_libraries(zjmail_benchdata PRIVATE zjcore)
+# The limit a listing is measured against: a plain C loop over the same records.
+enable_language(C)
+add_executable(limit_listing bench/limit_listing.c)
 
 if(ZJ_FUZZ)
   add_subdirectory(fuzz)
