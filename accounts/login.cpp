@@ -7,9 +7,9 @@
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
-#include "app/mail_folder.h"
 #include "app/settings.h"
 #include "files/fixed_text.h"
+#include "mail/folder.h"
 #include "screen/graphics.h"
 #include "screen/notice_box.h"
 
@@ -41,7 +41,7 @@ SignIn check_sign_in(const char* e, const char* p, signiu& into) {
 }
 
 void login(const char* e, const char* p) {
-  const SignIn who = app::folder().sign_in(e, p, g.s);
+  const SignIn who = mail::folder().sign_in(e, p, g.s);
   if (who == SignIn::kAdministrator) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");

@@ -7,9 +7,9 @@
 #include "accounts/new_account.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
-#include "app/mail_folder.h"
 #include "files/fixed_text.h"
 #include "files/names.h"
+#include "mail/folder.h"
 #include "mail/welcome.h"
 #include "screen/graphics.h"
 #include "screen/masked_entry.h"
@@ -54,7 +54,7 @@ void signiu::check_email() {
       cout << "\n\n\t\t\tInvalid Email ID.....";
       continue;
     }
-    switch (app::folder().address_standing(address)) {
+    switch (mail::folder().address_standing(address)) {
       case AddressStanding::kRegistered:
         cout << "\n\n\t\t\tEmail ID Already Exists.....";
         break;
@@ -92,7 +92,7 @@ void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
   // Without its account record the address has no account, so it gets no welcome message.
-  const base::Status saved = app::folder().register_account(app::g.s);
+  const base::Status saved = mail::folder().register_account(app::g.s);
   if (!saved.ok()) {
     cout << "\n\n\t\t\tRegistration Failed: Account Not Saved.\n\t\t\t"
          << wrap_words(saved.message(), "\t\t\t") << "\n\t\t\tPlease Any Key to continue.....";

@@ -6,12 +6,12 @@
 #include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
-#include "app/mail_folder.h"
 #include "files/dir_lock.h"
 #include "files/disk.h"
 #include "files/fixed_text.h"
 #include "files/names.h"
 #include "files/record_file.h"
+#include "mail/folder.h"
 #include "mail/mailbox.h"
 #include "screen/graphics.h"
 #include "screen/wrap.h"
@@ -95,7 +95,7 @@ Status finish_interrupted_removal() {
 }
 
 bool removeacc() {
-  const Removal outcome = app::folder().remove_account(app::g.delemail);
+  const Removal outcome = mail::folder().remove_account(app::g.delemail);
   if (!outcome.account.ok()) {
     // The mailboxes stay too: without its record the account is still whole.
     outtextxy(50, 360, "Your Account Could Not Be Deleted.");

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "accounts/login.h"
-#include "app/mail_folder.h"
 #include "export/out_buffer.h"
 #include "export/seen_records.h"
+#include "mail/folder.h"
 #include "mail/mailbox.h"
 
 namespace exporting {
 namespace {
 
-using app::ScanStep;
+using files::ScanStep;
 
 constexpr std::size_t kRecord = mail::msg::kImageSize;
 // Messages are handed to the output a few hundred kilobytes at a time: writes large enough to
@@ -84,7 +84,7 @@ int run_export(const ExportRequest& request) {
   if (!password) return refuse(error);
   // Through the folder in force: in the shared folder its helper checks the password, with
   // its pause, and hands over the signed-in account's own mailboxes alone.
-  app::MailFolder& folder = app::folder();
+  mail::MailFolder& folder = mail::folder();
   accounts::signiu record;
   const accounts::SignIn who = folder.sign_in(request.address, *password, record);
   if (who == accounts::SignIn::kUnusable)

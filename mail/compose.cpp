@@ -7,9 +7,9 @@
 #include "accounts/account_file.h"
 #include "app/banner.h"
 #include "app/globals.h"
-#include "app/mail_folder.h"
 #include "files/dir_lock.h"
 #include "files/fixed_text.h"
+#include "mail/folder.h"
 #include "mail/mailbox.h"
 #include "mail/message_ids.h"
 #include "mail/msg.h"
@@ -37,7 +37,7 @@ void read_recipient(msg& m) {
     std::string to;
     cin >> to;
     files::set_text(m.toid, to);
-    if (app::folder().find_account(g.s, m.toid)) return;
+    if (mail::folder().find_account(g.s, m.toid)) return;
     cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
     getch();
   }
@@ -103,13 +103,13 @@ void msg::compose_mail() {
 void write_msg() {
   msg& m = g.m;
   m.gettime();
-  const files::Status inbox = app::folder().deliver(g.frmid1, g.iid, m);
+  const files::Status inbox = mail::folder().deliver(g.frmid1, g.iid, m);
   sending_notice();
   if (inbox.ok()) {
     outtextxy(218, 240, "Message will Successful Sent.");
     outtextxy(218, 260, "Please any key to Continue.");
     // Without a recipient's copy there is nothing to keep a copy of.
-    const files::Status sent = app::folder().keep_sent_copy(m);
+    const files::Status sent = mail::folder().keep_sent_copy(m);
     if (!sent.ok()) {
       outtextxy(218, 272, "No Copy Kept In Sent Mail.");
       tell(sent);

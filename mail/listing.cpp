@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/globals.h"
-#include "app/mail_folder.h"
 #include "files/fixed_text.h"
+#include "mail/folder.h"
 #include "mail/mailbox.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
@@ -40,7 +40,7 @@ void heading(const MailboxScreen& screen) {
 // cannot be opened. *listed is how many records were shown.
 bool list(const MailboxScreen& screen, const std::string& mailbox, std::size_t* listed) {
   *listed = 0;
-  const bool opened = app::folder().scan_messages(mailbox, [&](const msg& record) {
+  const bool opened = mail::folder().scan_messages(mailbox, [&](const msg& record) {
     if (*listed == 0) heading(screen);
     ++*listed;
     g.m = record;

@@ -4,11 +4,14 @@
 // the shared folder. Once the helper has gone or answered out of turn, every request fails.
 
 #include "app/folder/wire.h"
-#include "app/mail_folder.h"
+#include "mail/folder.h"
 
 namespace app {
 
-class ClientFolder : public MailFolder {
+using base::Status;
+using files::ScanStep;
+
+class ClientFolder : public mail::MailFolder {
  public:
   explicit ClientFolder(int socket) : socket_(socket) {}
 

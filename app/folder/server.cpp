@@ -62,7 +62,7 @@ class RecordSender {
 };
 
 // The mailbox's modification time first, then its records, then how the read ended.
-bool answer_read(int socket, MailFolder& folder, const std::string& mailbox) {
+bool answer_read(int socket, mail::MailFolder& folder, const std::string& mailbox) {
   RecordSender sender(socket, msg::kImageSize);
   std::optional<bool> began;  // whether the opening was told
   const Status read = folder.read_mailbox(
@@ -83,7 +83,7 @@ bool answer_read(int socket, MailFolder& folder, const std::string& mailbox) {
 }
 
 // The answer to one request; false when the request was not well formed or the socket failed.
-bool answer(int socket, MailFolder& folder, Reader& in) {
+bool answer(int socket, mail::MailFolder& folder, Reader& in) {
   auto done = [&](const Status& status) {
     return in.whole() && wire::send_frame(socket, Writer(Kind::kDone).status(status)).ok();
   };
@@ -171,7 +171,7 @@ bool answer(int socket, MailFolder& folder, Reader& in) {
 
 }  // namespace
 
-void serve(int socket, MailFolder& folder) {
+void serve(int socket, mail::MailFolder& folder) {
   std::vector<std::uint8_t> request;
   while (wire::receive_frame(socket, &request).ok()) {
     Reader in(request);

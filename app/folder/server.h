@@ -3,10 +3,13 @@
 // field by field and answered by `folder` (the helper's SharedSession). Returns when the
 // screen process closes its end, or at the first frame that breaks the rules.
 
-#include "app/mail_folder.h"
+#include "mail/folder.h"
 
 namespace app {
 
-void serve(int socket, MailFolder& folder);
+using base::Status;
+using files::ScanStep;
+
+void serve(int socket, mail::MailFolder& folder);
 
 }  // namespace app

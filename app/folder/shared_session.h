@@ -13,9 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "app/folder/local_folder.h"
+#include "mail/local_folder.h"
 
 namespace app {
+
+using base::Status;
+using files::ScanStep;
 
 // A sign-in is answered only after this pause, whether it succeeds or not: a pause after
 // failures alone would tell a failure early to whoever kills the program while it lasts.
@@ -28,7 +31,7 @@ struct SharedRules {
   std::function<void()> sign_in_pause;  // sleeps kSignInPause in the helper
 };
 
-class SharedSession : public MailFolder {
+class SharedSession : public mail::MailFolder {
  public:
   explicit SharedSession(SharedRules rules) : rules_(std::move(rules)) {}
 
@@ -56,7 +59,7 @@ class SharedSession : public MailFolder {
   Status within_limit(std::string_view mailbox, const std::function<Status()>& append);
 
   SharedRules rules_;
-  LocalFolder files_;
+  mail::LocalFolder files_;
   accounts::SignIn who_ = accounts::SignIn::kRefused;
   std::string owner_;                   // "admin", or the signed-in account's address as stored
   std::optional<mail::msg> delivered_;  // the message just delivered, for its sent copy

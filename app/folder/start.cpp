@@ -39,10 +39,10 @@ class NoDisk : public files::Disk {
 class SharedConnection {
  public:
   SharedConnection(int socket, pid_t helper) : socket_(socket), helper_(helper), client_(socket) {
-    use_folder(&client_);
+    mail::use_folder(&client_);
   }
   ~SharedConnection() {
-    use_folder(nullptr);
+    mail::use_folder(nullptr);
     ::close(socket_);
     while (::waitpid(helper_, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The record work of the mail folder, as the screens ask for it. Every screen reaches the
 // account file and the mailboxes through folder() alone, so one code path serves both ways of
-// running: in-process on the folder of the program's files (app/folder/local_folder.h), or
+// running: in-process on the folder of the program's files (mail/local_folder.h), or
 // through the helper process that alone may use the shared folder of every user
 // (app/folder/client.h), which answers only for the account signed in with it.
 //
@@ -21,7 +21,7 @@
 #include "files/record_file.h"
 #include "mail/msg.h"
 
-namespace app {
+namespace mail {
 
 using base::Status;
 using files::ScanStep;
@@ -82,4 +82,4 @@ MailFolder& folder();
 // Makes `other` the folder in force (nullptr: the in-process one again). It must outlive its use.
 void use_folder(MailFolder* other);
 
-}  // namespace app
+}  // namespace mail

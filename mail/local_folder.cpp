@@ -1,4 +1,4 @@
-#include "app/folder/local_folder.h"
+#include "mail/local_folder.h"
 
 #include <ctime>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "mail/mailbox.h"
 #include "mail/welcome.h"
 
-namespace app {
+namespace mail {
 namespace {
 
 MailFolder* g_folder = nullptr;
@@ -130,4 +130,4 @@ bool LocalFolder::scan_accounts(accounts::signiu& into,
   return accounts::scan_accounts(into, visit);
 }
 
-}  // namespace app
+}  // namespace mail

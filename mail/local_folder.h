@@ -2,9 +2,9 @@
 // The mail folder in-process: the account file and the mailboxes of the folder the program
 // runs in, through the account and mailbox functions themselves.
 
-#include "app/mail_folder.h"
+#include "mail/folder.h"
 
-namespace app {
+namespace mail {
 
 class LocalFolder : public MailFolder {
  public:
@@ -27,4 +27,4 @@ class LocalFolder : public MailFolder {
                      const std::function<ScanStep(const accounts::signiu&)>& visit) override;
 };
 
-}  // namespace app
+}  // namespace mail
