@@ -1,5 +1,6 @@
 # The two commands a new user needs: `make run` and `make test`; and `make install`,
-# `make package` to put the program on a computer.
+# `make package` to put the program on a computer. `make check` runs the plain tests alone,
+# for a quick look.
 BUILD ?= build
 # One clang tree holds the tests under AddressSanitizer and UBSan and the fuzz targets.
 ASAN_BUILD ?= build-asan
@@ -17,13 +18,17 @@ FUZZ_SECONDS ?= 300
 # stops the driver's threads.
 ASAN_NO_LEAK_CHECK ?= ^Window(Backend|Session)
 # Tests left out of the sanitized run (a ctest -E pattern); none by default. The slowest there
-# is ^Crash\. (a minute: the program killed at each point of its file work).
+# are ^Crash\. (a minute in all, in stretches: the program killed at each point of its file
+# work).
 ASAN_EXCLUDE ?=
+
+# Both trees treat warnings as errors, so that CI, which calls `make test`, keeps them out.
+CMAKE_FLAGS ?= -DZJ_WERROR=ON
 
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build program asan-build run install package test fuzz bench golden clean
+.PHONY: all deps build program asan-build run install package check test fuzz bench golden clean
 
 all: build
 
@@ -31,7 +36,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DZJ_BUILD_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DZJ_BUILD_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The program alone, without the tests: a tree made here is configured without them, one
@@ -44,8 +49,7 @@ program:
 
 asan-build: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
-	  >/dev/null
+	  -DZJ_SANITIZE=ON -DZJ_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The program keeps its files in a folder of its own here. Status 1 is the user choosing Exit:
@@ -64,9 +68,12 @@ package:
 	@scripts/install-deps build package
 	@JOBS=$(JOBS) scripts/build-package $(BUILD)/package
 
-# The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
-test: build
+# The plain tests alone.
+check: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
+test: check
 	@$(MAKE) --no-print-directory asan-build
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
 	  -E '$(ASAN_NO_LEAK_CHECK)$(if $(ASAN_EXCLUDE),|$(ASAN_EXCLUDE))'
@@ -74,7 +81,8 @@ test: build
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_NO_LEAK_CHECK)' \
 	  $(if $(ASAN_EXCLUDE),-E '$(ASAN_EXCLUDE)')
 	@rm -rf $(ASAN_BUILD)/fuzz-work-test  # a brief run starts from the corpus alone
-	@scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
+	@FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} \
+	  scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "files/fixed_text.h"
 #include "screen/graphics.h"
+#include "screen/notice_box.h"
 
 namespace accounts {
 namespace {
@@ -19,16 +20,14 @@ using namespace screen;
 using app::g;
 
 void wait_box() {
-  setfillstyle(1, 15);
-  bar(200, 200, 460, 285);
-  setcolor(0);
-  settextstyle(11, 0, 3);
-  outtextxy(220, 220, "Loading Please Wait");
-  for (int x = 380; x <= 405; x += 5) {
-    delay(500);
-    outtextxy(x, 220, ".");
-  }
-  delay(800);
+  draw_notice_box({.left = 200,
+                   .top = 200,
+                   .right = 460,
+                   .bottom = 285,
+                   .text_x = 220,
+                   .text = "Loading Please Wait",
+                   .first_dot_x = 380,
+                   .dot_pause_ms = 500});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "screen/cp437.h"
+#include "screen/utf8.h"
 
 namespace exporting {
 namespace {
@@ -17,18 +18,13 @@ struct Utf8Table {
   std::array<std::uint8_t, 256> length{};
 };
 
+// Code page 437 reaches no further than three bytes of UTF-8.
 void encode(char32_t c, std::array<char, 4>& into, std::uint8_t& length) {
-  if (c < 0x80) {
-    into = {static_cast<char>(c), 0, 0, 0};
-    length = 1;
-  } else if (c < 0x800) {
-    into = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 0};
-    length = 2;
-  } else {
-    into = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F)), 0};
-    length = 3;
-  }
+  std::string utf8;
+  screen::append_utf8(utf8, c);
+  into = {};
+  std::copy(utf8.begin(), utf8.end(), into.begin());
+  length = static_cast<std::uint8_t>(utf8.size());
 }
 
 Utf8Table make_table(TextUse use) {

@@ -14,6 +14,7 @@
 #include "mail/message_ids.h"
 #include "mail/msg.h"
 #include "screen/graphics.h"
+#include "screen/notice_box.h"
 #include "screen/title_box.h"
 #include "screen/wrap.h"
 
@@ -55,16 +56,14 @@ std::string read_body() {
 }
 
 void sending_notice() {
-  setfillstyle(1, 15);
-  bar(150, 200, 520, 285);
-  setcolor(0);
-  settextstyle(11, 0, 3);
-  outtextxy(218, 220, "Sending Mail Please Wait");
-  delay(700);
-  for (int x = 410; x <= 435; x += 5) {
-    outtextxy(x, 220, ".");
-    delay(x < 435 ? 700 : 800);
-  }
+  draw_notice_box({.left = 150,
+                   .top = 200,
+                   .right = 520,
+                   .bottom = 285,
+                   .text_x = 218,
+                   .text = "Sending Mail Please Wait",
+                   .first_dot_x = 410,
+                   .dot_pause_ms = 700});
 }
 
 // The reason below the notice (which ends in console row 18).

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/globals.h"
 #include "files/coding.h"
+#include "files/fixed_text.h"
 #include "mail/clock.h"
 
 namespace mail {
@@ -33,14 +35,6 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 template <std::size_t N>
 const char* name_at(const char* const (&names)[N], int index) {
   return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "???";
-}
-
-// Copies as much of the text as fits before the field's terminator; zeros the rest.
-template <std::size_t N>
-void set_text(char (&field)[N], std::string_view text) {
-  std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), length);
-  std::memset(field + length, 0, N - length);
 }
 
 }  // namespace
@@ -75,11 +69,13 @@ std::string msg::date_text() const { return std::string(mdate, strnlen(mdate, si
 
 void msg::gettime() {
   std::tm now = local_now();
-  char stamp[96];
+  // The whole text stays for app::g.date, which points at the last one made.
+  static char stamp[96];
   std::snprintf(stamp, sizeof stamp, "%s %s %02d %02d:%02d:%02d %4d\n", name_at(kDays, now.tm_wday),
                 name_at(kMonths, now.tm_mon), now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec,
                 now.tm_year + 1900);
   std::memcpy(mdate, stamp, sizeof mdate);  // the stamp is never shorter than 25 characters
+  app::g.date = stamp;
 }
 
 void msg::setdefaultmsg(const char* n) {
@@ -89,9 +85,9 @@ void msg::setdefaultmsg(const char* n) {
   text += n;
   text += ".\n\tThank you for using ZJ MAIL SERVER.\n\n\tThanks\n\n\tTORVEN MIRDAL";
   setmsgid(1);
-  set_text(frmid, "Administrator");
-  set_text(sub, "WELCOME");
-  set_text(body, text);
+  files::set_text(frmid, "Administrator");
+  files::set_text(sub, "WELCOME");
+  files::set_text(body, text);
   gettime();
 }
 

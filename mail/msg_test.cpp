@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "mail/clock.h"
 
 namespace mail {
@@ -113,6 +114,12 @@ TEST(Msg, GettimeStampsTheFirst22CharactersOnly) {
     EXPECT_STREQ(m.sub, "kept") << c.mdate;
     auto image = m.image();
     EXPECT_EQ(std::string(image.begin() + 367, image.end()), c.mdate) << "no terminator";
+    // The shared state points at the whole text: the year's last digits and the newline too.
+    ASSERT_NE(app::g.date, nullptr);
+    const std::string whole = app::g.date;
+    EXPECT_EQ(whole.substr(0, 22), c.mdate);
+    EXPECT_EQ(whole.size(), 25u) << whole;
+    EXPECT_TRUE(whole.ends_with("\n")) << whole;
   }
 }
 

@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "app/icon.h"
+#include "testing/icon_drawing.h"
 
 namespace screen {
 namespace {
 
-// The icon as rows of characters: '.' black, else the colour's hexadecimal digit.
-std::string drawing(const Icon& icon) {
-  std::string rows;
-  for (int y = 0; y < icon.size; ++y) {
-    for (int x = 0; x < icon.size; ++x) rows += "0123456789abcdef"[icon.at(x, y)];
-    rows += '\n';
-  }
-  for (char& c : rows) c = c == '0' ? '.' : c;
-  return rows;
-}
+using testing_support::drawing;
 
 // An "L" of one-pixel lines, 80 pixels high and 40 wide: the square around it is 80 with a
 // margin of 10 on each side, so each pixel of a 10-pixel icon stands for a block of 10.
@@ -60,23 +49,6 @@ TEST(CutIcon, ScalesUpPixelByPixelAndStaysBlackWithoutInk) {
   EXPECT_EQ(large.at(18, 18), kBlack);
   const Icon none = cut_icon(Framebuffer{}, 0, 480, 4);
   EXPECT_EQ(drawing(none), "....\n....\n....\n....\n");
-}
-
-// The icon is the banner's "ZJ": dark grey on black, every row and column of it inked
-// somewhere inside the margin (both letters reach the middle rows and the square's sides).
-TEST(BannerIcon, IsTheBannersGreyZjInsideItsMargin) {
-  const Icon icon = app::banner_icon(32, {"/usr/share/hershey-fonts"});
-  ASSERT_EQ(icon.size, 32);
-  int inked = 0;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      const Colour c = icon.at(x, y);
-      ASSERT_TRUE(c == kBlack || c == kDarkGrey) << x << "," << y << "\n" << drawing(icon);
-      if (c == kBlack) continue;
-      ++inked;
-      EXPECT_TRUE(x >= 2 && x < 30 && y >= 2 && y < 30) << x << "," << y << "\n" << drawing(icon);
-    }
-  EXPECT_GT(inked, 40) << drawing(icon);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/posix_file.h"
+#include "screen/utf8.h"
 
 namespace screen {
 
@@ -41,15 +42,7 @@ base::Status Trace::open(const std::string& path) {
 std::string Trace::text_field(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (b >> 6));
-      utf8 += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  for (const char c : bytes) append_utf8(utf8, static_cast<unsigned char>(c));
   return utf8;
 }
 

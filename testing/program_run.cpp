@@ -11,23 +11,15 @@
 #include <sstream>
 
 #include "screen/console.h"
+#include "screen/utf8.h"
 
 namespace testing_support {
 namespace fs = std::filesystem;
 
 std::string trace_bytes(const Json& text_field) {
-  const std::string utf8 = text_field.get<std::string>();
   std::string bytes;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      bytes += static_cast<char>(c);
-    } else {
-      bytes +=
-          static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      ++i;
-    }
-  }
+  for (const char32_t c : screen::code_points(text_field.get<std::string>()))
+    bytes += static_cast<char>(c);
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 // program's own record code.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -38,6 +39,22 @@ inline Message message_at(const std::string& file, int n) {
   const std::string r = file.substr(389 * n, 389);
   return {le16(r, 0),       field(r, 2, 30),    field(r, 32, 30),
           field(r, 62, 50), field(r, 112, 255), r.substr(367, 22)};
+}
+
+// How many records of each subject a mailbox holds.
+inline std::map<std::string, int> subject_counts(const std::string& mailbox) {
+  std::map<std::string, int> counts;
+  for (int n = 0; n < static_cast<int>(mailbox.size() / 389); ++n)
+    ++counts[message_at(mailbox, n).sub];
+  return counts;
+}
+
+// How many records of each address an account file holds.
+inline std::map<std::string, int> address_counts(const std::string& accounts) {
+  std::map<std::string, int> counts;
+  for (int n = 0; n < static_cast<int>(accounts.size() / 107); ++n)
+    ++counts[account_at(accounts, n).email];
+  return counts;
 }
 
 }  // namespace testing_support

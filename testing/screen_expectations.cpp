@@ -4,6 +4,7 @@
 
 #include "screen/console.h"
 #include "screen/cp437.h"
+#include "screen/utf8.h"
 
 namespace testing_support {
 namespace {
@@ -111,40 +112,9 @@ struct Replay {
   }
 };
 
-std::u32string code_points(const std::string& utf8) {
-  std::u32string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    out += c;
-    i += extra + 1;
-  }
-  return out;
-}
-
 std::u32string shown(const std::string& bytes) {
   std::u32string out;
   for (const char b : bytes) out += screen::cp437_to_unicode(static_cast<std::uint8_t>(b));
-  return out;
-}
-
-std::string to_utf8(const std::u32string& text) {
-  std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
   return out;
 }
 
@@ -171,7 +141,7 @@ std::vector<std::string> misplaced_texts(const std::vector<ExpectedText>& expect
                                          const std::vector<std::string>& capture) {
   std::vector<std::u32string> rows;
   for (const std::string& line : capture) {
-    std::u32string row = code_points(line);
+    std::u32string row = screen::code_points(line);
     row.resize(std::max<std::size_t>(row.size(), kColumns), U' ');
     rows.push_back(row);
   }
@@ -181,13 +151,13 @@ std::vector<std::string> misplaced_texts(const std::vector<ExpectedText>& expect
     const std::u32string text = shown(e.text);
     if (rows[e.row].compare(e.column, text.size(), text) == 0) continue;
     reasons.push_back(std::string(e.source == TextSource::kConsole ? "console" : "drawn") +
-                      " text \"" + to_utf8(text) + "\" not at row " + std::to_string(e.row + 1) +
-                      ", column " + std::to_string(e.column + 1) + "; that row shows \"" +
-                      to_utf8(rows[e.row]) + "\"");
+                      " text \"" + screen::utf8_from(text) + "\" not at row " +
+                      std::to_string(e.row + 1) + ", column " + std::to_string(e.column + 1) +
+                      "; that row shows \"" + screen::utf8_from(rows[e.row]) + "\"");
   }
   return reasons;
 }
 
-std::string shown_as_utf8(const std::string& bytes) { return to_utf8(shown(bytes)); }
+std::string shown_as_utf8(const std::string& bytes) { return screen::utf8_from(shown(bytes)); }
 
 }  // namespace testing_support

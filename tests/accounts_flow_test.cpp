@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
@@ -11,25 +12,11 @@ namespace {
 
 using namespace testing_support;
 
-constexpr char kSplash[] = "k";
-constexpr char kExit[] = "3\n";
-
-// Registration keys: the three names and the city are read key by key, the address as a
-// line, the password key by key up to Enter.
-std::string registration(const std::string& first, const std::string& last, const std::string& city,
-                         const std::string& address_lines, const std::string& password) {
-  return "2\n" + first + "\r" + last + "\r" + city + "\r" + address_lines + password + "\r";
-}
-
-std::string sign_in(const std::string& id, const std::string& password) {
-  return "1\n" + id + "\n" + password + "\r";
-}
-
 TEST(Registration, StoresTheRecordAndDeliversTheWelcomeMessage) {
   ProgramFolder folder;
   const ProgramRun run = folder.run(
-      kSplash + registration("Mary-Ann 2", "Smith", "New York", "mary@x.org\n", "se\bcret") +
-      kExit);
+      splash_key() + register_user("Mary-Ann 2", "Smith", "New York", "mary@x.org\n", "se\bcret") +
+      exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
 
   const std::string accounts = folder.read_file("zjmail.txt");
@@ -65,8 +52,8 @@ TEST(Registration, AKeyOfCodeZeroEndsTheSplashAndTypesNothing) {
   const std::string nul(1, '\0');
   const ProgramRun run = folder.run(
       nul +
-      registration("A" + nul + "nn", "Lee", "Rome", "ann@" + nul + "x.org\n", "p" + nul + "w") +
-      kExit);
+      register_user("A" + nul + "nn", "Lee", "Rome", "ann@" + nul + "x.org\n", "p" + nul + "w") +
+      exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::vector<Json> keys = run.ops("key");
   ASSERT_FALSE(keys.empty());
@@ -83,19 +70,14 @@ TEST(Registration, AKeyOfCodeZeroEndsTheSplashAndTypesNothing) {
 TEST(Registration, RefusesAnInvalidAddressAndOneAlreadyRegisteredInAnyCase) {
   ProgramFolder folder;
   const std::string keys =
-      kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
-      registration("Bob", "Ray", "Oslo", "bob@x\n../x\nANN@X.ORG\nbob@x.org\n", "pw") + kExit;
+      splash_key() + register_user("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+      register_user("Bob", "Ray", "Oslo", "bob@x\n../x\nANN@X.ORG\nbob@x.org\n", "pw") +
+      exit_choice();
   const ProgramRun run = folder.run(keys);
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string console = run.console_text();
-  const auto count = [&](const std::string& text) {
-    int n = 0;
-    for (auto at = console.find(text); at != std::string::npos; at = console.find(text, at + 1))
-      ++n;
-    return n;
-  };
-  EXPECT_EQ(count("\n\n\t\t\tInvalid Email ID....."), 2);  // "bob@x" and "../x"
-  EXPECT_EQ(count("\n\n\t\t\tEmail ID Already Exists....."), 1);
+  EXPECT_EQ(count_of(console, "\n\n\t\t\tInvalid Email ID....."), 2);  // "bob@x" and "../x"
+  EXPECT_EQ(count_of(console, "\n\n\t\t\tEmail ID Already Exists....."), 1);
   const std::string accounts = folder.read_file("zjmail.txt");
   ASSERT_EQ(accounts.size(), 2u * 107);
   EXPECT_EQ(account_at(accounts, 1).email, "bob@x.org");
@@ -108,12 +90,12 @@ TEST(Registration, RefusesAnAddressWhoseMailFilesAreTakenAndAsksAgain) {
   ProgramFolder folder;
   folder.write_file("backup.2024.txt", "someone's file");
   const std::string keys =
-      kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
-      registration("Sue", "Lee", "Rome", "sue@x.org\n", "pw") +
-      registration(
+      splash_key() + register_user("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+      register_user("Sue", "Lee", "Rome", "sue@x.org\n", "pw") +
+      register_user(
           "Bob", "Ray", "Oslo",
           "backup.2024.txt\nBACKUP.2024.TXT\nsann@x.org\nSAnn@X.org\nue@x.org\nbob@x.org\n", "pw") +
-      kExit;
+      exit_choice();
   const ProgramRun run = folder.run(keys);
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string console = run.console_text();
@@ -138,8 +120,8 @@ TEST(Registration, RefusesAnAddressWhoseMailFilesAreTakenAndAsksAgain) {
 TEST(SignIn, TakesTheAddressAndPasswordInAnyLetterCase) {
   ProgramFolder folder;
   const ProgramRun run =
-      folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "Secret") +
-                 sign_in("ANN@X.ORG", "sECRET") + "5\n" + kExit);
+      folder.run(splash_key() + register_user("Ann", "Lee", "Rome", "ann@x.org\n", "Secret") +
+                 sign_in("ANN@X.ORG", "sECRET") + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Welcome To ZJ Mail Server"));
   EXPECT_TRUE(run.drew("Ann Lee"));
@@ -151,7 +133,8 @@ TEST(SignIn, TakesTheAddressAndPasswordInAnyLetterCase) {
 
 TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(kSplash + sign_in("nobody@x.org", "pw") + "k" + kExit);
+  const ProgramRun run =
+      folder.run(splash_key() + sign_in("nobody@x.org", "pw") + "k" + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   std::vector<int> delays;
   bool in_box = false;
@@ -179,9 +162,9 @@ TEST(SignIn, AFailedAttemptShowsTheWaitBoxThenItsTwoLines) {
 
 TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(
-      kSplash + sign_in("admin", "letmein") + "5\n" + sign_in("Admin", "letmein") + "k" + kExit, {},
-      {{"ZJMAIL_ADMIN_PASSWORD", "letmein"}});
+  const ProgramRun run = folder.run(splash_key() + sign_in("admin", "letmein") + log_out() +
+                                        sign_in("Admin", "letmein") + "k" + exit_choice(),
+                                    {}, {{"ZJMAIL_ADMIN_PASSWORD", "letmein"}});
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Yxyhwbisxrum"));
   EXPECT_TRUE(run.drew("4.View User"));
@@ -196,16 +179,15 @@ TEST(SignIn, TheAdministratorNeedsNoAccountAndSkipsTheWaitBox) {
 TEST(HomeMenu, AnsweringNoToTheRemovalQuestionKeepsTheAccount) {
   ProgramFolder folder;
   const ProgramRun run =
-      folder.run(kSplash + registration("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
-                 sign_in("ann@x.org", "pw") + "4\nn\n" + "7\nk" + "5\n" + kExit);
+      folder.run(splash_key() + register_user("Ann", "Lee", "Rome", "ann@x.org\n", "pw") +
+                 sign_in("ann@x.org", "pw") + "4\nn\n" + "7\nk" + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Are You Want To Sure Delete Your Account[Y/N] :"));
   EXPECT_NE(run.console_text().find("\n\nInvalid choice"), std::string::npos);
   EXPECT_EQ(folder.read_file("zjmail.txt").size(), 107u);
   EXPECT_TRUE(folder.exists("sann@x.org"));
   // Three home menus: the first, after "n", after the invalid choice.
-  const auto texts = run.drawn_texts();
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "5.Log Out"), 3);
+  EXPECT_EQ(count_of(run.drawn_texts(), "5.Log Out"), 3);
 }
 
 }  // namespace

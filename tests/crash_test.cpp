@@ -1,60 +1,70 @@
 // The real program killed at every point of its file work (ZJMAIL_CRASH_AT, files/crash_disk.h)
 // in a run that registers an account, sends two messages, removes the sender's account and
-// deletes a message. After
-// each kill every file holds whole records, every message and account that the screen reported
-// is there exactly once, no mailbox is left without its account (but for the one a removal's
-// intent file names, until a next run finishes it), and a next run works whatever temporary
-// file the kill left behind; an address removed registers afresh.
+// deletes a message. After each kill every file holds whole records, every message and account
+// that the screen reported is there exactly once, no mailbox is left without its account (but
+// for the one a removal's intent file names, until a next run finishes it), and a next run works
+// whatever temporary file the kill left behind; an address removed registers afresh.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <vector>
 
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace testing_support::script;
 using Counts = std::map<std::string, int>;
 namespace fs = std::filesystem;
 
-const std::string kCrashRun = std::string(kSplash) + registration("Dan", "dan@x.org") +
-                              sign_in("ann@x.org") + send("bob@x.org", "First") +
-                              send("bob@x.org", "Second") + remove_account() +
-                              sign_in("bob@x.org") + delete_from_inbox(16) + kLogOut + kExit;
-const std::string kNextRun = std::string(kSplash) + sign_in("bob@x.org") + delete_from_inbox(17) +
-                             send("bob@x.org", "After") + kLogOut + sign_in("cat@x.org") +
-                             remove_account() + kExit;
+const std::string kCrashRun =
+    splash_key() + register_user("Dan", "dan@x.org") + sign_in("ann@x.org") +
+    send_mail("bob@x.org", "First") + send_mail("bob@x.org", "Second") + remove_account() +
+    sign_in("bob@x.org") + delete_from_inbox(16) + log_out() + exit_choice();
+const std::string kNextRun = splash_key() + sign_in("bob@x.org") + delete_from_inbox(17) +
+                             send_mail("bob@x.org", "After") + log_out() + sign_in("cat@x.org") +
+                             remove_account() + exit_choice();
 
 // What the killed run had reported when it died, from its trace.
 struct Reports {
   explicit Reports(const ProgramRun& run)
-      : registered(times_drawn(run, "Welcome To Mail Server ") > 0),  // the sign-in form came
-        sent(times_drawn(run, kSentReport)),
-        removal_begun(times_drawn(run, "Are You Want To Sure Delete Your Account[Y/N] :") > 0),
-        removed(times_drawn(run, kRemovedReport) > 0),
-        delete_begun(times_written(run, "Enter Msg Id For Delete Message::") > 0),
-        deleted(times_written(run, kDeletedReport) > 0) {}
+      : registered(count_of(run.drawn_texts(), "Welcome To Mail Server ") >
+                   0),  // the sign-in form came
+        sent(count_of(run.drawn_texts(), kSentReport)),
+        removal_begun(
+            count_of(run.drawn_texts(), "Are You Want To Sure Delete Your Account[Y/N] :") > 0),
+        removed(count_of(run.drawn_texts(), kRemovedReport) > 0),
+        delete_begun(count_of(run.console_text(), "Enter Msg Id For Delete Message::") > 0),
+        deleted(count_of(run.console_text(), kDeletedReport) > 0) {}
   bool registered;
   int sent;
   bool removal_begun, removed, delete_begun, deleted;
 };
 
-int count_of(const Counts& counts, const std::string& key) {
-  const auto at = counts.find(key);
-  return at == counts.end() ? 0 : at->second;
+// The points are shared out among kStretches test cases, so that they run side by side: stretch
+// s takes points s + 1, s + 1 + kStretches, ... up to the end of the run, so each has about as
+// much to do however many points the run has. Each stretch leaves the names of the points it
+// killed the program at in ZJ_CRASH_POINTS_DIR/<stretch>, for CrashSteps.
+constexpr int kStretches = ZJ_CRASH_STRETCHES;
+constexpr long kNoPointBeyond = 5000;
+
+fs::path points_file(int stretch) {
+  return fs::path(ZJ_CRASH_POINTS_DIR) / std::to_string(stretch);
 }
 
-class Crash : public ::testing::Test {
+class Crash : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_EQ(folder
-                  .run(kSplash + registration("Ann", "ann@x.org") +
-                       registration("Bob", "bob@x.org") + registration("Cat", "cat@x.org") + kExit)
+                  .run(splash_key() + register_user("Ann", "ann@x.org") +
+                       register_user("Bob", "bob@x.org") + register_user("Cat", "cat@x.org") +
+                       exit_choice())
                   .status,
               1);
     for (const auto& entry : fs::directory_iterator(folder.path()))
@@ -125,10 +135,11 @@ class Crash : public ::testing::Test {
     Counts accounts = address_counts(folder.read_file("zjmail.txt"));
     const ProgramRun next = folder.run(kNextRun);
     ASSERT_EQ(next.status, 1) << point_ << next.error_output;
-    EXPECT_EQ(times_written(next, "Second"), count_of(inbox, "Second")) << point_ << " listing";
-    EXPECT_EQ(times_written(next, kDeletedReport), 1) << point_;
-    EXPECT_EQ(times_drawn(next, kSentReport), 1) << point_;
-    EXPECT_EQ(times_drawn(next, kRemovedReport), 1) << point_;
+    EXPECT_EQ(count_of(next.console_text(), "Second"), count_of(inbox, "Second"))
+        << point_ << " listing";
+    EXPECT_EQ(count_of(next.console_text(), kDeletedReport), 1) << point_;
+    EXPECT_EQ(count_of(next.drawn_texts(), kSentReport), 1) << point_;
+    EXPECT_EQ(count_of(next.drawn_texts(), kRemovedReport), 1) << point_;
     inbox.erase("Second");
     ++inbox["After"];
     accounts.erase("cat@x.org");
@@ -172,9 +183,9 @@ class Crash : public ::testing::Test {
     std::vector<std::string> gone = {"cat@x.org"};
     if (!address_counts(folder.read_file("zjmail.txt")).contains("ann@x.org"))
       gone.push_back("ann@x.org");
-    std::string keys = kSplash;
-    for (const auto& address : gone) keys += registration("Again", address);
-    const ProgramRun again = folder.run(keys + kExit);
+    std::string keys = splash_key();
+    for (const auto& address : gone) keys += register_user("Again", address);
+    const ProgramRun again = folder.run(keys + exit_choice());
     ASSERT_EQ(again.status, 1) << point_ << again.error_output;
     for (const auto& address : gone) {
       EXPECT_EQ(subject_counts(folder.read_file("s" + address)), (Counts{{welcome_, 1}}))
@@ -194,25 +205,40 @@ class Crash : public ::testing::Test {
   std::string point_;  // the hook's line naming where the run was killed
 };
 
-TEST_F(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
-  std::set<std::string> points;
+TEST_P(Crash, KilledAtAnyPointOfItsFileWorkTheProgramLosesNothing) {
+  const int stretch = GetParam();
+  fs::create_directories(points_file(stretch).parent_path());
+  std::ofstream names(points_file(stretch), std::ios::trunc);
   long tried = 0;
-  for (long n = 1; n < 5000 && !HasFailure(); ++n) {
+  for (long n = 1 + stretch; n <= kNoPointBeyond && !HasFailure(); n += kStretches) {
     restore();
     const ProgramRun run = folder.run(kCrashRun, {}, {{"ZJMAIL_CRASH_AT", std::to_string(n)}});
     if (run.status == 1) break;  // the run went through: every point has been tried
     ASSERT_EQ(run.status, 128 + 9) << "point " << n << ": " << run.error_output;
     point_ = run.error_output.substr(0, run.error_output.find('\n'));
-    points.insert(point_.substr(point_.find(": ", 8) + 2));
-    tried = n;
+    names << point_.substr(point_.find(": ", 8) + 2) << "\n" << std::flush;
+    ++tried;
     check_files_after_kill(Reports(run));
     check_next_run();
   }
-  std::cout << "crash test: killed the program at each of " << tried
-            << " points of a registration, a send, a removal and a delete; after every one the "
-               "files held whole"
-            << " records (and half a record only where a write was cut), and the next run worked\n";
+  std::cout << "crash test: killed the program at each of " << tried << " points (every "
+            << kStretches << "th from point " << 1 + stretch
+            << ") of a registration, a send, a removal and a delete; after every one the "
+               "files held whole records (and half a record only where a write was cut), and the "
+               "next run worked\n";
   RecordProperty("crash_points", static_cast<int>(tried));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretches, Crash, ::testing::Range(0, kStretches));
+
+// Together the stretches killed the program at every kind of step of its file work.
+TEST(CrashSteps, EveryKindOfStepWasAPointOfTheRun) {
+  std::set<std::string> points;
+  for (int stretch = 0; stretch < kStretches; ++stretch) {
+    std::ifstream names(points_file(stretch));
+    ASSERT_TRUE(names) << points_file(stretch) << " is missing: run the stretches of Crash first";
+    for (std::string name; std::getline(names, name);) points.insert(name);
+  }
   for (const char* step :
        {"midway write sbob@x.org", "after write ann@x.org", "midway write remacc.txt",
         "before rename remacc.txt zjmail.txt", "after rename remacc.txt zjmail.txt",

@@ -6,18 +6,17 @@
 
 #include <filesystem>
 
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
 #include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace script = testing_support::script;
-using testing_support::ProgramFolder;
-using testing_support::ProgramRun;
+using namespace testing_support;
 
 const std::string kRegisterAndExit =
-    std::string(script::kSplash) + script::registration("Ann", "ann@x.org") + script::kExit;
+    splash_key() + register_user("Ann", "ann@x.org") + exit_choice();
 
 unsigned mode_of(const fs::path& path) {
   struct stat st {};
@@ -46,7 +45,7 @@ TEST(DataDir, FilesGoToTheNamedFolderAndUserPathsStayWhereTheProgramStarted) {
     ASSERT_EQ(run.status, 1) << c.name << ": " << run.error_output;
     const fs::path data = folder.path() / c.folder;
     const auto accounts = folder.read_file((fs::path(c.folder) / "zjmail.txt").string());
-    EXPECT_EQ(script::address_counts(accounts)["ann@x.org"], 1) << c.name;
+    EXPECT_EQ(address_counts(accounts)["ann@x.org"], 1) << c.name;
     EXPECT_TRUE(fs::exists(data / "sann@x.org")) << c.name;
     EXPECT_EQ(fs::exists(folder.path() / "zjmail.txt"), std::string(c.folder) == ".") << c.name;
     EXPECT_TRUE(fs::exists(folder.path() / "shots" / "00001.png")) << c.name;

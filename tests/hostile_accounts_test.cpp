@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
@@ -18,11 +19,6 @@ struct Case {
   const char* address;
   const char* notice;  // what the sending notice says
 };
-
-bool drew(const ProgramRun& run, const std::string& text) {
-  const auto texts = run.drawn_texts();
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 // The folder's files in name order, the test's own (named with a leading dot) left out.
 std::vector<std::string> files_in(const std::filesystem::path& dir) {
@@ -46,11 +42,11 @@ TEST(HostileAccounts, AnAddressNamingAProgramFileOrNoFileGetsNoMailboxOfThatName
     ProgramFolder folder;
     folder.write_file("zjmail.txt", account_image("Jo", "Li", c.address, "pw") + other);
     const std::string address = c.address;
-    const ProgramRun run = folder.run("k1\n" + address + "\npw\r" + "1\n" + address +
-                                      "\nHi\nbody#\nk" + "4\ny\nk" + "3\n");
+    const ProgramRun run = folder.run(splash_key() + sign_in(address) + send_mail(address, "Hi") +
+                                      remove_account() + exit_choice());
     ASSERT_EQ(run.status, 1) << c.address << ": " << run.error_output;
-    EXPECT_TRUE(drew(run, c.notice)) << c.address;
-    EXPECT_TRUE(drew(run, "Your Acccount Have Been Deleted.")) << c.address;
+    EXPECT_TRUE(run.drew(c.notice)) << c.address;
+    EXPECT_TRUE(run.drew(kRemovedReport)) << c.address;
     EXPECT_EQ(folder.read_file("zjmail.txt"), other) << c.address;
     EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"zjmail lock", "zjmail.txt"}))
         << c.address;
@@ -63,11 +59,12 @@ TEST(HostileAccounts, AnAccountFileWithACollidingPairStillSignsInBoth) {
   ProgramFolder folder;
   folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "one") +
                                       account_image("Sam", "Ray", "sann@x.org", "two"));
-  const ProgramRun run = folder.run("k1\nann@x.org\none\r5\n1\nSANN@x.org\ntwo\r5\n3\n");
+  const ProgramRun run = folder.run(splash_key() + sign_in("ann@x.org", "one") + log_out() +
+                                    sign_in("SANN@x.org", "two") + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
-  EXPECT_TRUE(drew(run, "Ann Lee"));
-  EXPECT_TRUE(drew(run, "Sam Ray"));
-  EXPECT_FALSE(drew(run, "Invalid User Id And Password."));
+  EXPECT_TRUE(run.drew("Ann Lee"));
+  EXPECT_TRUE(run.drew("Sam Ray"));
+  EXPECT_FALSE(run.drew("Invalid User Id And Password."));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-using namespace testing_support::script;
 
 enum class Kind { kLink, kDanglingLink, kHardLink, kFifo, kDeviceLink, kFolder };
 enum class Target { kAccounts, kInbox, kSent, kMailboxTemp, kAccountTemp, kLock, kFont };
@@ -220,10 +219,10 @@ TEST_P(HostileFolder, TheProgramEndsChangesNothingOutsideAndSaysTheFileCannotBeU
   plant(c);
   const std::string before = fingerprint(decoys_);
   Session s;
-  s.registered = run(kSplash + registration("Bo", "bo@x.y") + kExit);
-  s.mailed = run(kSplash + sign_in(kUser) + send(kUser, "Hi") + delete_from_inbox(7) + "3\n0\n" +
-                 kLogOut + kExit);
-  s.removed = run(kSplash + sign_in(kUser) + remove_account() + kExit);
+  s.registered = run(splash_key() + register_user("Bo", "bo@x.y") + exit_choice());
+  s.mailed = run(splash_key() + sign_in(kUser) + send_mail(kUser, "Hi") + delete_from_inbox(7) +
+                 "3\n0\n" + log_out() + exit_choice());
+  s.removed = run(splash_key() + sign_in(kUser) + remove_account() + exit_choice());
   EXPECT_EQ(fingerprint(decoys_), before);
 
   const std::string why = reason(c.kind);
@@ -279,7 +278,7 @@ class HostileFont : public HostileFolder {};
 TEST_P(HostileFont, AFontFileThatIsNoRegularFileIsNotUsed) {
   const Case c = GetParam();
   const auto first_picture = [&](const std::string& shots) {
-    run(std::string(kSplash) + kExit, {"--snapshots=" + shots});
+    run(splash_key() + exit_choice(), {"--snapshots=" + shots});
     std::ifstream in(folder_.path() / shots / "00001.png", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
@@ -12,18 +13,9 @@ namespace {
 
 using namespace testing_support;
 
-constexpr char kSplash[] = "k";
-constexpr char kExit[] = "3\n";
-
-std::string registration(const std::string& name, const std::string& address) {
-  return "2\n" + name + "\r" + name + "\r" + "City\r" + address + "\n" + "pw\r";
-}
-std::string sign_in(const std::string& id) { return "1\n" + id + "\npw\r"; }
-constexpr char kLogOut[] = "5\n";
-
 class MailFlow : public ::testing::Test {
  protected:
-  const std::string users = registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org");
+  const std::string users = register_user("Ann", "ann@x.org") + register_user("Bob", "bob@x.org");
   ProgramFolder folder;
 };
 
@@ -41,8 +33,9 @@ TEST_F(MailFlow, AMessageLandsInBothMailboxesAndIsListedReadAndDeleted) {
       "2\n"
       "2\n16\n"
       "k";
-  const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut +
-                                    sign_in("bob@x.org") + read + remove + kLogOut + kExit);
+  const ProgramRun run =
+      folder.run(splash_key() + users + sign_in("ann@x.org") + send + log_out() +
+                 sign_in("bob@x.org") + read + remove + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
 
   const std::string sent = folder.read_file("ann@x.org");
@@ -72,10 +65,10 @@ TEST_F(MailFlow, AMessageLandsInBothMailboxesAndIsListedReadAndDeleted) {
 
 TEST_F(MailFlow, IdsGoOnThroughARunAndStartAgainAtSixteen) {
   const std::string send = "1\nbob@x.org\nS\nbody#\nk";
-  ProgramRun run =
-      folder.run(kSplash + users + sign_in("ann@x.org") + send + send + kLogOut + kExit);
+  ProgramRun run = folder.run(splash_key() + users + sign_in("ann@x.org") + send + send +
+                              log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
-  run = folder.run(kSplash + sign_in("ann@x.org") + send + kLogOut + kExit);
+  run = folder.run(splash_key() + sign_in("ann@x.org") + send + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string inbox = folder.read_file("sbob@x.org");
   ASSERT_EQ(inbox.size(), 4u * 389);
@@ -94,16 +87,12 @@ TEST_F(MailFlow, RefusedRecipientsAreAskedAgainTakingTheNextWordTyped) {
       "#\n"
       "k";
   const ProgramRun run =
-      folder.run(kSplash + users + sign_in("ann@x.org") + send + kLogOut + kExit);
+      folder.run(splash_key() + users + sign_in("ann@x.org") + send + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string console = run.console_text();
   const std::string refusal = "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
-  int refusals = 0;
-  for (auto at = console.find(refusal); at != std::string::npos; at = console.find(refusal, at + 1))
-    ++refusals;
-  EXPECT_EQ(refusals, 2);
-  const auto texts = run.drawn_texts();
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Compose Mail"), 3);
+  EXPECT_EQ(count_of(console, refusal), 2);
+  EXPECT_EQ(count_of(run.drawn_texts(), "Compose Mail"), 3);
   const Message m = message_at(folder.read_file("sbob@x.org"), 1);
   EXPECT_EQ(m.toid, "bob@x.org");
   EXPECT_EQ(m.body, "\n");
@@ -112,8 +101,8 @@ TEST_F(MailFlow, RefusedRecipientsAreAskedAgainTakingTheNextWordTyped) {
 
 TEST_F(MailFlow, TheAdministratorSendsFromTheFileAdmin) {
   const ProgramRun run =
-      folder.run(kSplash + users + "1\nadmin\nmorel\r" + "1\nbob@x.org\nHi\nfrom admin#\nk" +
-                 "3\n0\n" + kLogOut + kExit);
+      folder.run(splash_key() + users + sign_in("admin", "morel") +
+                 "1\nbob@x.org\nHi\nfrom admin#\nk" + "3\n0\n" + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   const Message m = message_at(folder.read_file("admin"), 0);
   EXPECT_EQ(m.frmid, "admin");
@@ -122,8 +111,8 @@ TEST_F(MailFlow, TheAdministratorSendsFromTheFileAdmin) {
 }
 
 TEST_F(MailFlow, RemovingAnAccountTakesItsRecordsAndMailboxes) {
-  const ProgramRun run = folder.run(kSplash + users + sign_in("ann@x.org") +
-                                    "1\nbob@x.org\nS\nb#\nk" + "4\nyes\n" + "kk" + kExit);
+  const ProgramRun run = folder.run(splash_key() + users + sign_in("ann@x.org") +
+                                    "1\nbob@x.org\nS\nb#\nk" + "4\nyes\n" + "kk" + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_TRUE(run.drew("Your Acccount Have Been Deleted."));
   EXPECT_TRUE(run.drew("Please Enter Any Key To Log Out."));
@@ -138,8 +127,8 @@ TEST_F(MailFlow, RemovingAnAccountTakesItsRecordsAndMailboxes) {
 }
 
 TEST_F(MailFlow, TheUserListShowsEveryAccountWithAMaskedPassword) {
-  const ProgramRun run =
-      folder.run(kSplash + users + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
+  const ProgramRun run = folder.run(splash_key() + users + sign_in("admin", "morel") + "4\nk" +
+                                    log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string rule(77, '=');
   const auto pad = [](std::string text, std::size_t width) {
@@ -159,7 +148,7 @@ TEST_F(MailFlow, TheUserListShowsEveryAccountWithAMaskedPassword) {
 TEST(UserList, AMissingAccountFileSaysSo) {
   ProgramFolder folder;
   const ProgramRun run =
-      folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "4\nk" + kLogOut + kExit);
+      folder.run(splash_key() + sign_in("admin", "morel") + "4\nk" + log_out() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_NE(run.console_text().find("ERROR!!! FILE COULD NOT BE OPEN "), std::string::npos);
   EXPECT_FALSE(run.drew("All User Information"));

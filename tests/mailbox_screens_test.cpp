@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
@@ -11,9 +12,7 @@ namespace {
 
 using namespace testing_support;
 
-constexpr char kSplash[] = "k";
-const std::string kSignIn = "1\nann@x.org\npw\r";
-const std::string kLeave = "5\n3\n";
+const std::string kLeave = log_out() + exit_choice();
 
 class MailboxScreens : public ::testing::Test {
  protected:
@@ -21,7 +20,7 @@ class MailboxScreens : public ::testing::Test {
     folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
   }
   ProgramRun as_ann(const std::string& keys) {
-    return folder.run(kSplash + kSignIn + keys + kLeave);
+    return folder.run(splash_key() + sign_in("ann@x.org") + keys + kLeave);
   }
   ProgramFolder folder;
 };
@@ -73,15 +72,8 @@ TEST_F(MailboxScreens, AWrongChoiceListsTheMailboxAgain) {
   const ProgramRun run = as_ann("2\n3\nk-1\nkx\nk0\n");
   ASSERT_EQ(run.status, 1) << run.error_output;
   const std::string console = run.console_text();
-  int wrong = 0, listed = 0;
-  for (auto at = console.find("\n\t\tWrong Message ID."); at != std::string::npos;
-       at = console.find("\n\t\tWrong Message ID.", at + 1))
-    ++wrong;
-  for (auto at = console.find("16      bob@x.org"); at != std::string::npos;
-       at = console.find("16      bob@x.org", at + 1))
-    ++listed;
-  EXPECT_EQ(wrong, 3);
-  EXPECT_EQ(listed, 4);
+  EXPECT_EQ(count_of(console, "\n\t\tWrong Message ID."), 3);
+  EXPECT_EQ(count_of(console, "16      bob@x.org"), 4);
 }
 
 TEST_F(MailboxScreens, ReadByIdShowsEveryMatchInFileOrder) {
@@ -114,8 +106,9 @@ TEST_F(MailboxScreens, TheWorkingMessageEndsOnTheLastRecordRead) {
     const char* keys;
   } cases[] = {{"listing", "2\n0\n"}, {"read by id", "2\n1\n16\nkk"}, {"no match", "2\n1\n99\n"}};
   for (const auto& c : cases) {
-    const std::string keys =
-        kSplash + kSignIn + c.keys + "5\n" + "2\nNew\rOne\rCity\rnew@x.org\npw\r" + "3\n";
+    const std::string keys = splash_key() + sign_in("ann@x.org") + c.keys + log_out() +
+                             register_user("New", "One", "City", "new@x.org\n", "pw") +
+                             exit_choice();
     folder.write_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
     std::filesystem::remove(folder.path() / "snew@x.org");
     const ProgramRun run = folder.run(keys);
@@ -154,8 +147,8 @@ TEST_F(MailboxScreens, DeleteByIdDropsEveryMatchAndKeepsTheRestInOrder) {
 TEST_F(MailboxScreens, TheAdministratorsMailboxesAreAdminAndSadmin) {
   folder.write_file("admin", message_image(16, "bob@x.org", "admin", "A", "1"));
   folder.write_file("sadmin", message_image(5, "admin", "x@y.z", "B", "2"));
-  const ProgramRun run = folder.run(std::string(kSplash) + "1\nadmin\nmorel\r" + "3\n2\n16\nk" +
-                                    "2\n2\n5\nk" + kLeave);
+  const ProgramRun run =
+      folder.run(splash_key() + sign_in("admin", "morel") + "3\n2\n16\nk" + "2\n2\n5\nk" + kLeave);
   ASSERT_EQ(run.status, 1) << run.error_output;
   EXPECT_EQ(folder.read_file("admin").size(), 0u);
   EXPECT_EQ(folder.read_file("sadmin").size(), 0u);

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
+#include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace testing_support::script;
 using Counts = std::map<std::string, int>;
 
 constexpr int kRounds = 20;
@@ -24,8 +25,7 @@ constexpr int kRounds = 20;
 std::string differences(const Counts& expected, const Counts& found) {
   std::string told;
   for (const auto& [key, times] : expected) {
-    const auto at = found.find(key);
-    const int seen = at == found.end() ? 0 : at->second;
+    const int seen = count_of(found, key);
     if (seen != times) told += " " + key + " x" + std::to_string(seen);
   }
   for (const auto& [key, times] : found)
@@ -39,7 +39,8 @@ class SecondInstance : public ::testing::Test {
   std::vector<ProgramRun> run_together(const std::vector<std::string>& scripts) {
     std::vector<StartedRun> started;
     for (std::size_t i = 0; i < scripts.size(); ++i)
-      started.push_back(folder.start(kSplash + scripts[i] + kExit, "-" + std::to_string(i)));
+      started.push_back(
+          folder.start(splash_key() + scripts[i] + exit_choice(), "-" + std::to_string(i)));
     std::vector<ProgramRun> runs;
     for (auto& run : started) runs.push_back(run.wait());
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -62,9 +63,10 @@ class SecondInstance : public ::testing::Test {
 
 TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
   constexpr int kSenders = 3, kMessages = 5, kDeleters = 2, kDeletes = 3;
-  std::string users = registration("Box", "box@x.org");
-  for (int s = 0; s < kSenders; ++s) users += registration("S", "s" + std::to_string(s) + "@x.org");
-  ASSERT_EQ(folder.run(kSplash + users + kExit).status, 1);
+  std::string users = register_user("Box", "box@x.org");
+  for (int s = 0; s < kSenders; ++s)
+    users += register_user("S", "s" + std::to_string(s) + "@x.org");
+  ASSERT_EQ(folder.run(splash_key() + users + exit_choice()).status, 1);
   const std::string accounts = folder.read_file("zjmail.txt");
   Counts inbox = subject_counts(folder.read_file("sbox@x.org"));  // the welcome message
   std::vector<Counts> sent(kSenders);
@@ -75,8 +77,8 @@ TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
     for (int s = 0; s < kSenders; ++s) {
       std::string keys = sign_in("s" + std::to_string(s) + "@x.org");
       for (int m = 0; m < kMessages; ++m)
-        keys += send("box@x.org", r + "s" + std::to_string(s) + "m" + std::to_string(m));
-      scripts.push_back(keys + kLogOut);
+        keys += send_mail("box@x.org", r + "s" + std::to_string(s) + "m" + std::to_string(m));
+      scripts.push_back(keys + log_out());
     }
     // The deleters take away messages put in before the round, under ids no sender uses.
     for (int d = 0; d < kDeleters; ++d) {
@@ -87,12 +89,12 @@ TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
                   message_image(id, "box@x.org", "x", r + "gone" + std::to_string(id), ""));
         keys += delete_from_inbox(id);
       }
-      scripts.push_back(keys + kLogOut);
+      scripts.push_back(keys + log_out());
     }
     const auto runs = run_together(scripts);
 
     for (int s = 0; s < kSenders; ++s) {
-      const int reported = times_drawn(runs[s], kSentReport);
+      const int reported = count_of(runs[s].drawn_texts(), kSentReport);
       EXPECT_EQ(reported, kMessages) << r << " sender " << s << " reported fewer sent";
       for (int m = 0; m < reported; ++m) {
         const std::string subject = r + "s" + std::to_string(s) + "m" + std::to_string(m);
@@ -101,7 +103,7 @@ TEST_F(SecondInstance, SendersAndDeletersOfOneInboxLoseNothing) {
       }
     }
     for (int d = 0; d < kDeleters; ++d)
-      EXPECT_EQ(times_written(runs[kSenders + d], kDeletedReport), kDeletes)
+      EXPECT_EQ(count_of(runs[kSenders + d].console_text(), kDeletedReport), kDeletes)
           << r << " deleter " << d;
     EXPECT_EQ(differences(inbox, subject_counts(whole_file("sbox@x.org", 389))), "") << r;
     for (int s = 0; s < kSenders; ++s) {
@@ -119,10 +121,10 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
   std::string users;
   Counts accounts;
   for (int round = 0; round < kRounds; ++round) {
-    users += registration("Gone", "gone" + std::to_string(round) + "@x.org");
+    users += register_user("Gone", "gone" + std::to_string(round) + "@x.org");
     ++accounts["gone" + std::to_string(round) + "@x.org"];
   }
-  ASSERT_EQ(folder.run(kSplash + users + kExit).status, 1);
+  ASSERT_EQ(folder.run(splash_key() + users + exit_choice()).status, 1);
 
   for (int round = 0; round < kRounds && !HasFailure(); ++round) {
     const std::string r = "r" + std::to_string(round);
@@ -131,7 +133,7 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
       std::string keys;
       for (int k = 0; k < kEach; ++k) {
         added.push_back(r + "p" + std::to_string(p) + "k" + std::to_string(k) + "@x.org");
-        keys += registration("New", added.back());
+        keys += register_user("New", added.back());
       }
       scripts.push_back(keys);
     }
@@ -141,9 +143,10 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
 
     // A registration says nothing when it succeeds; a failed one says so.
     for (int p = 0; p < kRegistrars; ++p)
-      EXPECT_EQ(times_written(runs[p], "Registration Failed"), 0) << r << " registrar " << p;
+      EXPECT_EQ(count_of(runs[p].console_text(), "Registration Failed"), 0)
+          << r << " registrar " << p;
     for (const auto& address : added) ++accounts[address];
-    EXPECT_EQ(times_drawn(runs.back(), kRemovedReport), 1) << r;
+    EXPECT_EQ(count_of(runs.back().drawn_texts(), kRemovedReport), 1) << r;
     accounts.erase(gone);
     EXPECT_EQ(differences(accounts, address_counts(whole_file("zjmail.txt", 107))), "") << r;
     for (const auto& address : added)
@@ -157,46 +160,48 @@ TEST_F(SecondInstance, RegistrationsBesideARemovalLoseNoAccount) {
 // does its work; then the first goes on.
 TEST_F(SecondInstance, MailToAnAccountRemovedWhileItWasTypedIsRefused) {
   ASSERT_EQ(folder
-                .run(kSplash + registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org") +
-                     kExit)
+                .run(splash_key() + register_user("Ann", "ann@x.org") +
+                     register_user("Bob", "bob@x.org") + exit_choice())
                 .status,
             1);
   StartedRun writer = folder.start_piped("-writer");
-  writer.feed(kSplash + sign_in("ann@x.org") + "1\nbob@x.org\nHi\n");
+  writer.feed(splash_key() + sign_in("ann@x.org") + "1\nbob@x.org\nHi\n");
   ASSERT_TRUE(writer.wait_until_shown("Message ::"));  // Bob was found as the recipient
-  const ProgramRun remover = folder.run(kSplash + sign_in("bob@x.org") + remove_account() + kExit);
-  ASSERT_EQ(times_drawn(remover, kRemovedReport), 1) << remover.error_output;
-  writer.feed(std::string("body#\nk") + kLogOut + kExit);
+  const ProgramRun remover =
+      folder.run(splash_key() + sign_in("bob@x.org") + remove_account() + exit_choice());
+  ASSERT_EQ(count_of(remover.drawn_texts(), kRemovedReport), 1) << remover.error_output;
+  writer.feed(std::string("body#\nk") + log_out() + exit_choice());
   const ProgramRun sent = writer.wait();
   ASSERT_EQ(sent.status, 1) << sent.error_output;
-  EXPECT_EQ(times_drawn(sent, "Message Could Not Be Sent."), 1);
-  EXPECT_EQ(times_drawn(sent, kSentReport), 0);
+  EXPECT_EQ(count_of(sent.drawn_texts(), "Message Could Not Be Sent."), 1);
+  EXPECT_EQ(count_of(sent.drawn_texts(), kSentReport), 0);
   EXPECT_NE(sent.console_text().find("bob@x.org is no longer registered"), std::string::npos);
   EXPECT_FALSE(folder.exists("sbob@x.org"));
   EXPECT_FALSE(folder.exists("ann@x.org"));  // no sent copy of mail that went nowhere
   // Registered again, the address starts afresh.
-  ASSERT_EQ(folder.run(kSplash + registration("Bob", "bob@x.org") + kExit).status, 1);
+  ASSERT_EQ(folder.run(splash_key() + register_user("Bob", "bob@x.org") + exit_choice()).status, 1);
   const Counts inbox = subject_counts(whole_file("sbob@x.org", 389));
   EXPECT_EQ(inbox, (Counts{{"WELCOME", 1}}));
 }
 
 TEST_F(SecondInstance, ADeleteKeepsAMessageWithTheSameIdThatArrivedAfterTheListing) {
   ASSERT_EQ(folder
-                .run(kSplash + registration("Ann", "ann@x.org") + registration("Bob", "bob@x.org") +
-                     sign_in("ann@x.org") + send("bob@x.org", "Seen") + kLogOut + kExit)
+                .run(splash_key() + register_user("Ann", "ann@x.org") +
+                     register_user("Bob", "bob@x.org") + sign_in("ann@x.org") +
+                     send_mail("bob@x.org", "Seen") + log_out() + exit_choice())
                 .status,
             1);
   StartedRun deleter = folder.start_piped("-deleter");
-  deleter.feed(kSplash + sign_in("bob@x.org") + "2\n");
+  deleter.feed(splash_key() + sign_in("bob@x.org") + "2\n");
   ASSERT_TRUE(deleter.wait_until_shown("Select Your Choice[0 to 2]:: "));
   // A new run numbers from 16 again: the message that arrives now has the listed one's id.
-  const ProgramRun late =
-      folder.run(kSplash + sign_in("ann@x.org") + send("bob@x.org", "Unseen") + kLogOut + kExit);
-  ASSERT_EQ(times_drawn(late, kSentReport), 1) << late.error_output;
-  deleter.feed("2\n16\nk" + std::string(kLogOut) + kExit);
+  const ProgramRun late = folder.run(splash_key() + sign_in("ann@x.org") +
+                                     send_mail("bob@x.org", "Unseen") + log_out() + exit_choice());
+  ASSERT_EQ(count_of(late.drawn_texts(), kSentReport), 1) << late.error_output;
+  deleter.feed("2\n16\nk" + log_out() + exit_choice());
   const ProgramRun deleted = deleter.wait();
   ASSERT_EQ(deleted.status, 1) << deleted.error_output;
-  EXPECT_EQ(times_written(deleted, kDeletedReport), 1);
+  EXPECT_EQ(count_of(deleted.console_text(), kDeletedReport), 1);
   const std::string inbox = whole_file("sbob@x.org", 389);
   EXPECT_EQ(subject_counts(inbox), (Counts{{"WELCOME", 1}, {"Unseen", 1}}));
   EXPECT_EQ(message_at(inbox, 1).id, 16);

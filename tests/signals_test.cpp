@@ -14,14 +14,13 @@
 #include <string>
 
 #include "files/dir_lock.h"
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"
 
 namespace {
 
 using namespace testing_support;
-using namespace testing_support::script;
 
 // A process that takes the folder's lock and stops itself (SIGSTOP) holding it, as a program
 // suspended from its terminal would; killed at the end.
@@ -57,7 +56,8 @@ TEST(Signals, EndTheProgramWhileItWaitsForTheFoldersLock) {
     folder.write_file("zjmail.txt", accounts);
     StoppedHolder holder(folder.path());
     ASSERT_TRUE(holder.stopped());
-    StartedRun started = folder.start(kSplash + registration("Bo", "bo@x.y") + "k" + kExit, "");
+    StartedRun started =
+        folder.start(splash_key() + register_user("Bo", "bo@x.y") + "k" + exit_choice(), "");
     // Long enough to be inside the wait, far short of its 30 s.
     ::usleep(500 * 1000);
     ::kill(started.pid(), sig);
@@ -75,7 +75,7 @@ TEST(FileSizeLimit, MakesAWriteFailAsOnAFullDisk) {
   ProgramFolder folder;
   const std::string accounts = account_image("Jo", "Li", "jo@x.y", "pw");
   folder.write_file("zjmail.txt", accounts);
-  const std::string keys = kSplash + registration("Bo", "bo@x.y") + "k" + kExit;
+  const std::string keys = splash_key() + register_user("Bo", "bo@x.y") + "k" + exit_choice();
   folder.write_file("keys", keys);
   const pid_t child = ::fork();
   if (child == 0) {

@@ -7,22 +7,22 @@
 #include <filesystem>
 #include <utility>
 
+#include "testing/key_script.h"
 #include "testing/program_run.h"
 
 namespace {
 
+using testing_support::exit_choice;
 using testing_support::Json;
 using testing_support::ProgramFolder;
 using testing_support::ProgramRun;
-
-// The splash ends at any key; "3" at the start menu ends the run.
-constexpr char kPastSplash[] = "k";
+using testing_support::splash_key;
 
 std::string row(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
 
 TEST(StartUp, SplashDrawsItsFigureInTwoHundredAndOneSteps) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(std::string(kPastSplash) + "3\n");
+  const ProgramRun run = folder.run(splash_key() + exit_choice());
   ASSERT_EQ(run.status, 1) << run.error_output;
 
   std::vector<Json> lines, delays;
@@ -55,7 +55,7 @@ TEST(StartUp, SplashDrawsItsFigureInTwoHundredAndOneSteps) {
 
 TEST(StartMenu, ShowsItsChoicesAtTheirRowsAndExitsWithStatusOne) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(std::string(kPastSplash) + "3\n");
+  const ProgramRun run = folder.run(splash_key() + exit_choice());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.ops("exit").back()["status"], 1);
   const auto screens = run.screens();
@@ -74,7 +74,7 @@ TEST(StartMenu, AnswersAnythingButOneToFourWithInvalidChoice) {
   for (const std::string answer : {"0", "5", "-1", "abc", "99999"}) {
     ProgramFolder folder;
     // The answer, a key for the message, then Exit.
-    const ProgramRun run = folder.run(std::string(kPastSplash) + answer + "\nq3\n");
+    const ProgramRun run = folder.run(splash_key() + answer + "\nq3\n");
     EXPECT_EQ(run.status, 1) << answer;
     const auto screens = run.screens();
     // Waiting for the key after the message: the text stands below the typed answer.
@@ -91,7 +91,7 @@ TEST(StartMenu, AnswersAnythingButOneToFourWithInvalidChoice) {
 
 TEST(StartMenu, EmptyLinesAtThePromptWaitForANumber) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(std::string(kPastSplash) + "\n\n  3\n");
+  const ProgramRun run = folder.run(splash_key() + "\n\n  3\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console_text().find("Invalid Choice."), std::string::npos);
 }
@@ -99,7 +99,7 @@ TEST(StartMenu, EmptyLinesAtThePromptWaitForANumber) {
 TEST(StartMenu, WhatFollowsTheChoiceStaysForTheNextRead) {
   ProgramFolder folder;
   // "4x": the about screen, one key, then the start menu takes the "x" as its next answer.
-  const ProgramRun run = folder.run(std::string(kPastSplash) + "4x\n" + "k" + "q" + "3\n");
+  const ProgramRun run = folder.run(splash_key() + "4x\n" + "k" + "q" + "3\n");
   EXPECT_EQ(run.status, 1);
   const auto texts = run.drawn_texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "VENTARA"), texts.end());
@@ -111,7 +111,7 @@ TEST(StartMenu, WhatFollowsTheChoiceStaysForTheNextRead) {
 
 TEST(AboutScreen, DrawsTheTitlePageInItsOrderAndReturnsAfterOneKey) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(std::string(kPastSplash) + "4\nk3\n");
+  const ProgramRun run = folder.run(splash_key() + "4\nk3\n");
   EXPECT_EQ(run.status, 1);
   std::vector<Json> about;
   bool in_about = false;
@@ -134,8 +134,7 @@ TEST(AboutScreen, DrawsTheTitlePageInItsOrderAndReturnsAfterOneKey) {
 TEST(SignInForm, DrawsItsFieldsAndShowsOneStarPerKeyEnterIncluded) {
   ProgramFolder folder;
   // id, a password of three keys with a Backspace among them, a key for the refusal, Exit.
-  const ProgramRun run =
-      folder.run(std::string(kPastSplash) + "1\nuser@x.org\n" + "a\bc\n" + "k3\n");
+  const ProgramRun run = folder.run(splash_key() + "1\nuser@x.org\n" + "a\bc\n" + "k3\n");
   EXPECT_EQ(run.status, 1);
   const auto texts = run.drawn_texts();
   for (const char* t : {"Welcome To Mail Server ", "Enter Email ID", "Enter Password"})
@@ -243,7 +242,7 @@ TEST(CommandLine, RefusesARendererItDoesNotKnow) {
 
 TEST(CommandLine, EndsWithStatusThreeWhenTheKeysRunOut) {
   ProgramFolder folder;
-  const ProgramRun run = folder.run(kPastSplash);
+  const ProgramRun run = folder.run(splash_key());
   EXPECT_EQ(run.status, 3);
   EXPECT_NE(run.error_output.find("zjmail: no more keys"), std::string::npos);
   EXPECT_EQ(run.trace.back()["op"], "exit");

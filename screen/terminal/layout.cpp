@@ -5,6 +5,7 @@
 #include "screen/cp437.h"
 #include "screen/terminal/strokes.h"
 #include "screen/terminal/texts.h"
+#include "screen/utf8.h"
 
 namespace screen {
 namespace {
@@ -108,24 +109,6 @@ void overlay_console(const ConsoleCells& console, TerminalGrid& grid) {
   }
   grid.cursor_column = std::clamp(console.cursor_column - 1, 0, kColumns - 1);
   grid.cursor_row = std::clamp(console.cursor_row - 1, 0, kRows - 1);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace

@@ -166,7 +166,9 @@ TEST_P(Renderer, ShowsEachFrameAtTheLargestWholeScale) {
 
 // Named WindowBackend/Renderer.*, so the sanitized run treats it as the other window tests.
 INSTANTIATE_TEST_SUITE_P(WindowBackend, Renderer, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Accelerated" : "Software"; });
+                         [](const auto& param) {
+                           return param.param ? "Accelerated" : "Software";
+                         });
 
 TEST_F(WindowBackendTest, RedrawsCentredInBlackAfterAResize) {
   const Framebuffer frames = frames_picture();

@@ -1,33 +1,10 @@
 #include "screen/window/keys.h"
 
 #include "screen/cp437.h"
+#include "screen/utf8.h"
 
 namespace screen {
 namespace {
-
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the character starting at text[*pos] and moves *pos past it; a malformed sequence
-// gives kInvalid and moves past its first byte only, so decoding picks up again at once.
-char32_t next_code_point(std::string_view text, std::size_t* pos) {
-  const auto lead = static_cast<unsigned char>(text[*pos]);
-  ++*pos;
-  if (lead < 0x80) return lead;
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || lead > 0xF4 || *pos + extra > text.size()) return kInvalid;
-  char32_t cp = lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    const auto byte = static_cast<unsigned char>(text[*pos + i]);
-    if (!is_continuation(byte)) return kInvalid;
-    cp = (cp << 6) | (byte & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
-  *pos += extra;
-  return cp;
-}
 
 bool without_character(SDL_Keycode key) {
   switch (key) {
@@ -62,7 +39,7 @@ std::vector<std::uint8_t> cp437_from_utf8(std::string_view text) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = next_code_point(text, &pos);
-    if (cp == kInvalid) continue;
+    if (cp == kNotACharacter) continue;
     if (const auto byte = cp437_from_unicode(cp)) bytes.push_back(*byte);
   }
   return bytes;

@@ -25,14 +25,14 @@
 #include <vector>
 
 #include "app/folder/shared_session.h"
-#include "testing/mail_script.h"
+#include "testing/key_script.h"
 #include "testing/program_run.h"
+#include "testing/record_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-using namespace testing_support::script;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kBase = ZJMAIL_SHARED_TEST_DIR;
@@ -201,8 +201,10 @@ class SharedFolder : public testing::Test {
   }
 
   void register_both() {
-    ASSERT_EQ(run_as(ann(), kSplash + registration("Ann", "ann@x.org") + kExit).status, 1);
-    ASSERT_EQ(run_as(bob(), kSplash + registration("Bob", "bob@x.org") + kExit).status, 1);
+    ASSERT_EQ(
+        run_as(ann(), splash_key() + register_user("Ann", "ann@x.org") + exit_choice()).status, 1);
+    ASSERT_EQ(
+        run_as(bob(), splash_key() + register_user("Bob", "bob@x.org") + exit_choice()).status, 1);
   }
 
   const User& ann() const { return users_[0]; }
@@ -217,16 +219,18 @@ constexpr char kInboxAndLeave[] = "2\n0\n";
 
 TEST_F(SharedFolder, TwoUsersExchangeMailThatNeitherCanReadDirectly) {
   register_both();
-  const auto sent = run_as(
-      ann(), kSplash + sign_in("ann@x.org") + send("bob@x.org", "Ann-to-Bob") + kLogOut + kExit);
+  const auto sent =
+      run_as(ann(), splash_key() + sign_in("ann@x.org") + send_mail("bob@x.org", "Ann-to-Bob") +
+                        log_out() + exit_choice());
   EXPECT_TRUE(sent.drew(kSentReport)) << sent.error_output;
-  const auto answered = run_as(bob(), kSplash + sign_in("bob@x.org") + kInboxAndLeave +
-                                          send("ann@x.org", "Bob-to-Ann") + kLogOut + kExit);
+  const auto answered =
+      run_as(bob(), splash_key() + sign_in("bob@x.org") + kInboxAndLeave +
+                        send_mail("ann@x.org", "Bob-to-Ann") + log_out() + exit_choice());
   EXPECT_NE(answered.console_text().find("Ann-to-Bob"), std::string::npos);
   EXPECT_NE(answered.console_text().find("ann@x.org"), std::string::npos);
   EXPECT_TRUE(answered.drew(kSentReport));
-  const auto read =
-      run_as(ann(), kSplash + sign_in("ann@x.org") + kInboxAndLeave + kLogOut + kExit);
+  const auto read = run_as(
+      ann(), splash_key() + sign_in("ann@x.org") + kInboxAndLeave + log_out() + exit_choice());
   EXPECT_NE(read.console_text().find("Bob-to-Ann"), std::string::npos);
   EXPECT_EQ(read.console_text().find("Ann-to-Bob"), std::string::npos) << "bob's inbox is his";
 
@@ -263,11 +267,11 @@ TEST_F(SharedFolder, PastTheFolderAUsersFileIsClosedToTheOther) {
 
 TEST_F(SharedFolder, TheAdministratorsPasswordComesFromItsFileAlone) {
   register_both();
-  const auto with_setting = run_as(ann(), std::string(kSplash) + "1\nadmin\nmorel\rk" + kExit,
+  const auto with_setting = run_as(ann(), splash_key() + "1\nadmin\nmorel\rk" + exit_choice(),
                                    {"ZJMAIL_ADMIN_PASSWORD=morel"});
   EXPECT_TRUE(with_setting.drew("Invalid User Id And Password.")) << with_setting.error_output;
   const auto with_file = run_as(
-      ann(), std::string(kSplash) + "1\nadmin\n" + kAdminPassword + "\r4\nk" + kLogOut + kExit);
+      ann(), splash_key() + "1\nadmin\n" + kAdminPassword + "\r4\nk" + log_out() + exit_choice());
   const std::string users = with_file.console_text();
   EXPECT_NE(users.find("ann@x.org"), std::string::npos) << with_file.error_output;
   EXPECT_NE(users.find("bob@x.org"), std::string::npos);
@@ -296,7 +300,7 @@ TEST_F(SharedFolder, TheScreenProcessHoldsNoGroupAndTracesWithTheUsersOwn) {
   pid_t helper = 0;
   ASSERT_TRUE(children >> helper) << "no helper";
   EXPECT_EQ(gid_line(helper), "Gid:\t" + g + "\t" + p + "\t" + p + "\t" + p);
-  const std::string exit_keys = std::string(kSplash) + kExit;
+  const std::string exit_keys = splash_key() + exit_choice();
   ASSERT_EQ(::write(keys[1], exit_keys.data(), exit_keys.size()),
             static_cast<ssize_t>(exit_keys.size()));
   ::close(keys[1]);
@@ -320,16 +324,16 @@ TEST_F(SharedFolder, AFolderNotAsInstalledRefusesStartUp) {
   };
   for (const auto& c : cases) {
     set_owner(kFolder, c.owner == 1 ? ann().uid : 0, c.other_group ? ann().gid : group_, c.mode);
-    const auto run = run_as(ann(), kSplash + std::string(kExit));
+    const auto run = run_as(ann(), splash_key() + exit_choice());
     EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_TRUE(run.error_output.starts_with("zjmail: the shared folder ")) << run.error_output;
     EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1) << c.what;
     EXPECT_TRUE(run.trace.empty()) << c.what << ": no screen was shown";
   }
   set_owner(kFolder, 0, group_, 02770);
-  EXPECT_EQ(run_as(ann(), kSplash + std::string(kExit)).status, 1);
+  EXPECT_EQ(run_as(ann(), splash_key() + exit_choice()).status, 1);
   set_owner(kAdminFile, 0, group_, 0644);
-  const auto exposed = run_as(ann(), kSplash + std::string(kExit));
+  const auto exposed = run_as(ann(), splash_key() + exit_choice());
   EXPECT_EQ(exposed.status, 2);
   EXPECT_NE(exposed.error_output.find("administrator's file"), std::string::npos);
 }
@@ -339,7 +343,7 @@ TEST_F(SharedFolder, AFolderNotAsInstalledRefusesStartUp) {
 TEST_F(SharedFolder, AFailedSignInTakesTheHelpersPauseWhateverTheDelayScale) {
   register_both();
   const auto began = Clock::now();
-  const auto failed = run_as(ann(), std::string(kSplash) + "1\nann@x.org\nwrong\rk" + kExit,
+  const auto failed = run_as(ann(), splash_key() + "1\nann@x.org\nwrong\rk" + exit_choice(),
                              {"ZJMAIL_DELAY_SCALE=0"});
   const auto took = Clock::now() - began;
   EXPECT_TRUE(failed.drew("Invalid User Id And Password.")) << failed.error_output;
@@ -349,10 +353,11 @@ TEST_F(SharedFolder, AFailedSignInTakesTheHelpersPauseWhateverTheDelayScale) {
 TEST_F(SharedFolder, AFullMailboxRefusesTheMessageAndSaysWhy) {
   write_admin_file(std::string(kAdminPassword) + "\nmailbox-limit=1K\n");
   register_both();  // bob's inbox holds the welcome message: 389 bytes
-  const auto run = run_as(ann(), kSplash + sign_in("ann@x.org") + send("bob@x.org", "fits") +
-                                     send("bob@x.org", "too-many") + kLogOut + kExit);
-  EXPECT_EQ(times_drawn(run, kSentReport), 1) << run.error_output;
-  EXPECT_EQ(times_drawn(run, "Message Could Not Be Sent."), 1);
+  const auto run =
+      run_as(ann(), splash_key() + sign_in("ann@x.org") + send_mail("bob@x.org", "fits") +
+                        send_mail("bob@x.org", "too-many") + log_out() + exit_choice());
+  EXPECT_EQ(count_of(run.drawn_texts(), kSentReport), 1) << run.error_output;
+  EXPECT_EQ(count_of(run.drawn_texts(), "Message Could Not Be Sent."), 1);
   EXPECT_NE(run.console_text().find("is full"), std::string::npos);
   EXPECT_EQ(fs::file_size(kFolder / "sbob@x.org"), 2u * 389u);
 }
@@ -361,10 +366,11 @@ TEST_F(SharedFolder, AFullMailboxRefusesTheMessageAndSaysWhy) {
 constexpr char kBobsKeys[] = "2\nBob\rBob\rCity\rbob@x.org\nbobpw\r";
 
 TEST_F(SharedFolder, AUserExportsItsOwnMailAndWritesItAsItself) {
-  ASSERT_EQ(run_as(ann(), kSplash + registration("Ann", "ann@x.org") + kExit).status, 1);
-  ASSERT_EQ(run_as(bob(), kSplash + std::string(kBobsKeys) + kExit).status, 1);
-  ASSERT_TRUE(run_as(ann(), kSplash + sign_in("ann@x.org") + send("bob@x.org", "Ann-to-Bob") +
-                                kLogOut + kExit)
+  ASSERT_EQ(run_as(ann(), splash_key() + register_user("Ann", "ann@x.org") + exit_choice()).status,
+            1);
+  ASSERT_EQ(run_as(bob(), splash_key() + std::string(kBobsKeys) + exit_choice()).status, 1);
+  ASSERT_TRUE(run_as(ann(), splash_key() + sign_in("ann@x.org") +
+                                send_mail("bob@x.org", "Ann-to-Bob") + log_out() + exit_choice())
                   .drew(kSentReport));
   const auto exported =
       tool_as(bob(), {"export", "--password-stdin", "bob@x.org", "bob.mbox"}, "bobpw\n");
@@ -391,8 +397,9 @@ TEST_F(SharedFolder, AUserExportsItsOwnMailAndWritesItAsItself) {
 // A wrong password, or one user's password for another's address, exports nothing, after the
 // helper's pause.
 TEST_F(SharedFolder, NoPasswordButTheAccountsOwnExportsItsMail) {
-  ASSERT_EQ(run_as(ann(), kSplash + registration("Ann", "ann@x.org") + kExit).status, 1);
-  ASSERT_EQ(run_as(bob(), kSplash + std::string(kBobsKeys) + kExit).status, 1);
+  ASSERT_EQ(run_as(ann(), splash_key() + register_user("Ann", "ann@x.org") + exit_choice()).status,
+            1);
+  ASSERT_EQ(run_as(bob(), splash_key() + std::string(kBobsKeys) + exit_choice()).status, 1);
   const struct {
     const char* address;
     const char* password;
@@ -454,14 +461,14 @@ TEST_F(SharedFolder, CheckNeedsTheAdministratorsPasswordOrRoot) {
 // afterwards: the account file closed to the group keeps everyone out until it is repaired.
 TEST_F(SharedFolder, RepairLeavesTheFolderUsableByTheProgram) {
   register_both();  // Ann's program made the account file, so Ann may set its mode
-  ASSERT_TRUE(run_as(ann(), kSplash + sign_in("ann@x.org") + send("bob@x.org", "Ann-to-Bob") +
-                                kLogOut + kExit)
+  ASSERT_TRUE(run_as(ann(), splash_key() + sign_in("ann@x.org") +
+                                send_mail("bob@x.org", "Ann-to-Bob") + log_out() + exit_choice())
                   .drew(kSentReport));
   set_owner(kFolder / "zjmail.txt", ann().uid, ann().gid, 0600);
   fs::copy_file(kFolder / "sann@x.org", kFolder / "sgone@x.org");
   set_owner(kFolder / "sgone@x.org", ann().uid, ann().gid, 0644);
   const std::string inbox_and_out =
-      kSplash + sign_in("bob@x.org") + kInboxAndLeave + kLogOut + kExit;
+      splash_key() + sign_in("bob@x.org") + kInboxAndLeave + log_out() + exit_choice();
   EXPECT_TRUE(run_as(bob(), inbox_and_out).drew("Account File Cannot Be Used."));
 
   // The files named are the group's, 0660, in the group's folder of orphans made by `maker`.

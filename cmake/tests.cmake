@@ -1,0 +1,99 @@
+# Everything but the program, built with ZJ_BUILD_TESTS: the tests, the probes, the benchmarks
+# and the fuzz targets.
+
+# Test doubles, fixtures and script helpers: linked only by the tests, the fuzz targets and the
+# probes, never by the program.
+add_library(zjtesting STATIC
+  testing/faulty_disk.cpp
+  testing/golden_images.cpp
+  testing/pinned_run.cpp
+  testing/scratch_dir.cpp
+  testing/program_run.cpp
+  testing/screen_expectations.cpp)
+target_link_libraries(zjtesting PUBLIC zjcore nlohmann_json::nlohmann_json)
+target_compile_definitions(zjtesting PRIVATE ZJMAIL_BINARY="$<TARGET_FILE:zjmail>")
+
+# The terminal backend on its own, for looking at it and for the test that drives it in tmux.
+add_executable(terminal_probe tests/terminal_probe.cpp)
+target_link_libraries(terminal_probe PRIVATE zjterminal)
+
+# Checks a capture of the terminal against the trace of the run, for the test of whole sessions.
+add_executable(terminal_expect tests/terminal_expect.cpp)
+target_link_libraries(terminal_expect PRIVATE zjtesting)
+target_compile_definitions(terminal_expect PRIVATE ZJMAIL_BINARY="$<TARGET_FILE:zjmail>")
+
+enable_testing()
+include(GoogleTest)
+file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
+  app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp export/*_test.cpp
+  check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
+  files/*_test.cpp tests/*_test.cpp)
+add_executable(zjmail_tests ${ZJ_TEST_SOURCES})
+target_link_libraries(zjmail_tests PRIVATE zjtesting zjwindow zjterminal X11::X11 GTest::gtest_main)
+target_compile_definitions(zjmail_tests PRIVATE
+  ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
+  ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(zjmail_tests zjmail)
+# Compiled once for all the test sources: most of their compile time went to these two.
+target_precompile_headers(zjmail_tests PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
+# Through a precompiled header g++ 12 no longer counts the standard library's string copies as
+# system code, and takes string concatenations such as `std::string(n, ' ') + "text"` for writes
+# out of bounds.
+target_compile_options(zjmail_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
+
+# The crash test's points go in stretches, each a ctest case of its own so that they run side
+# by side; then one case checks that together they killed the program at every kind of step.
+set(ZJ_CRASH_STRETCHES 12)
+set(ZJ_CRASH_POINTS_DIR ${CMAKE_BINARY_DIR}/crash-points)
+target_compile_definitions(zjmail_tests PRIVATE
+  ZJ_CRASH_STRETCHES=${ZJ_CRASH_STRETCHES}
+  ZJ_CRASH_POINTS_DIR="${ZJ_CRASH_POINTS_DIR}")
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Stretches/Crash.*:CrashSteps.*")
+math(EXPR last_stretch "${ZJ_CRASH_STRETCHES} - 1")
+foreach(stretch RANGE ${last_stretch})
+  add_test(NAME Crash.Stretch${stretch}
+    COMMAND zjmail_tests --gtest_filter=Stretches/Crash.*/${stretch})
+  set_tests_properties(Crash.Stretch${stretch} PROPERTIES FIXTURES_SETUP crash_points)
+endforeach()
+add_test(NAME Crash.EveryKindOfStep COMMAND zjmail_tests --gtest_filter=CrashSteps.*)
+set_tests_properties(Crash.EveryKindOfStep PROPERTIES FIXTURES_REQUIRED crash_points)
+
+# The shared folder's test (as root) makes users of its own run a copy of a build of the program
+# whose shared folder and administrator's file are in a scratch folder of the build tree. It
+# changes users and groups, so ctest runs it alone, and never under the sanitizers.
+if(NOT ZJ_SANITIZE)
+  set(ZJ_SHARED_TEST_DIR ${CMAKE_BINARY_DIR}/shared-folder-test)
+  zj_program(zjmail_scratch_shared ${ZJ_SHARED_TEST_DIR}/folder ${ZJ_SHARED_TEST_DIR}/admin-password)
+  add_executable(zjmail_shared_tests tests/shared_folder/shared_folder_test.cpp)
+  target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
+  target_compile_definitions(zjmail_shared_tests PRIVATE
+    ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
+    ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
+  add_dependencies(zjmail_shared_tests zjmail_scratch_shared)
+  gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+
+# Tests that drive the real window under a virtual X server.
+file(GLOB ZJ_SCRIPT_TESTS CONFIGURE_DEPENDS tests/*.sh)
+foreach(script ${ZJ_SCRIPT_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME script.${name} COMMAND bash ${script} $<TARGET_FILE:zjmail> ${CMAKE_SOURCE_DIR})
+endforeach()
+
+if(benchmark_FOUND)
+  file(GLOB ZJ_BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)
+  add_executable(zjmail_bench ${ZJ_BENCH_SOURCES} bench/bench_data.cpp)
+  target_link_libraries(zjmail_bench PRIVATE zjcore zjterminal benchmark::benchmark)
+endif()
+# Writes the data files that bench/compare.sh times whole runs on.
+add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
+target_link_libraries(zjmail_benchdata PRIVATE zjcore)
+# The limit a listing is measured against: a plain C loop over the same records.
+enable_language(C)
+add_executable(limit_listing bench/limit_listing.c)
+
+if(ZJ_FUZZ)
+  add_subdirectory(fuzz)
+endif()
