@@ -150,22 +150,37 @@ class WindowSession : public ::testing::Test {
       ASSERT_TRUE(reach_wait(waits + 1)) << "the program never waited for key " << waits + 1;
       if (step.screen) look(step.screen, waits + 1);
       for (const std::string& key : step.keys) {
-        ASSERT_TRUE(xdotool("key --window " + std::to_string(window_) + " " + key));
+        ASSERT_TRUE(press(key)) << "xdotool could not press " << key << ", key " << waits + 1;
         ASSERT_TRUE(reach_wait(++waits + 1)) << "stuck after " << key << ", key " << waits;
       }
     }
   }
+  // Presses a key in the window. xdotool sends the release after the press, and a key that
+  // ends the program may have closed the window by then, which xdotool reports as a failure:
+  // the press was taken if the program ends.
+  bool press(const std::string& key) {
+    return xdotool("key --window " + std::to_string(window_) + " " + key) || ends();
+  }
+  // Whether the program ends within 4 s; it is left for exit_status() to collect.
+  bool ends() const {
+    for (int i = 0; i < 400; ++i) {
+      siginfo_t info{};
+      if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   // The program's exit status once it has ended; -1 if it does not end within 4 s (it is
   // killed then).
   int exit_status() {
-    int status = -1;
-    for (int i = 0; i < 400 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (status == -1) {
+    if (!ends()) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       return -1;
     }
+    int status = 0;
+    waitpid(pid_, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
@@ -238,8 +253,7 @@ TEST_F(WindowSession, KeysWithoutACharacterArePressesThatTypeNothingAndCtrlCEnds
           "p",  "Down",   "w",      "Return",                             // password
       }};
   ASSERT_NO_FATAL_FAILURE(walk({keys}, {}));
-  // The window may be gone before xdotool sends the release of the keys, which it reports.
-  xdotool("key --window " + std::to_string(window_) + " ctrl+c");
+  EXPECT_TRUE(press("ctrl+c"));
   EXPECT_EQ(exit_status(), 130);
 
   const Account a = account_at(folder.read_file("zjmail.txt"), 0);
