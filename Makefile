@@ -43,7 +43,8 @@ program:
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
 asan-build: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DZJ_SANITIZE=ON -DZJ_FUZZ=ON \
 	  >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
@@ -83,8 +84,8 @@ golden: build
 	@ZJMAIL_REGENERATE_GOLDEN=1 ctest --test-dir $(BUILD) --output-on-failure \
 	  -R '^GoldenScreens\.(EveryScreen|TheUserList)'
 
+# Every goal beside its limit; a missed goal is reported, never a failure.
 bench: build
-	@$(BUILD)/zjmail_bench
 	@bench/compare.sh $(BUILD)
 
 clean:

@@ -8,8 +8,6 @@
 namespace accounts {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 signiu decode(std::span<const std::uint8_t> image) {
   return signiu::from_image(image.first<signiu::kImageSize>());
 }
@@ -46,23 +44,40 @@ files::Status find_first(signiu& into, Matches matches, bool* found) {
   return scanned.is_not_found() ? files::Status::success() : scanned;
 }
 
-auto address_is(std::string_view address) {
-  return [address](auto image) { return holds_address(image, address); };
-}
-
-auto signin_is(std::string_view address, std::string_view password) {
-  return [address, password](auto image) {
-    return holds_address(image, address) &&
-           holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
-  };
+// The same for the first record that holds the address and satisfies `also`, faster: the scan
+// of a block looks at one byte a record, where the address's terminator would stand, and
+// compares the address only where that byte is one (holds() then checks the rest).
+template <typename Also>
+files::Status find_first_of_address(signiu& into, std::string_view address, Also also,
+                                    bool* found) {
+  constexpr std::size_t size = signiu::kImageSize;
+  constexpr std::size_t width = sizeof into.email;
+  // No field can hold it; the file is still read, so that one unreadable is told.
+  if (address.size() >= width)
+    return find_first(
+        into, [](auto) { return false; }, found);
+  // A field without a terminator reads as its width less one: any last byte will do.
+  const bool any_end = address.size() + 1 == width;
+  const std::size_t end_at = signiu::kEmailOffset + address.size();
+  *found = false;
+  const files::Status scanned = files::scan_record_blocks(
+      files::kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+        const std::uint8_t* ends = records.data() + end_at;
+        for (std::size_t at = 0; at < records.size(); at += size) {
+          if (ends[at] != 0 && !any_end) continue;
+          const auto image = records.subspan(at, size);
+          if (holds_address(image, address) && also(image)) {
+            into = decode(image);
+            *found = true;
+            return files::ScanStep::kStop;
+          }
+        }
+        return files::ScanStep::kContinue;
+      });
+  return scanned.is_not_found() ? files::Status::success() : scanned;
 }
 
 }  // namespace
-
-bool same_address(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return upper(x) == upper(y); });
-}
 
 files::Status append_account(const signiu& record) {
   return files::append_record(files::kAccountFile, record.image());
@@ -83,7 +98,8 @@ files::Status check_account_file() {
 }
 
 files::Status find_account(signiu& into, std::string_view address, bool* found) {
-  return find_first(into, address_is(address), found);
+  return find_first_of_address(
+      into, address, [](auto) { return true; }, found);
 }
 
 bool find_account(signiu& into, std::string_view address) {
@@ -93,7 +109,12 @@ bool find_account(signiu& into, std::string_view address) {
 
 files::Status find_signin(signiu& into, std::string_view address, std::string_view password,
                           bool* found) {
-  return find_first(into, signin_is(address, password), found);
+  return find_first_of_address(
+      into, address,
+      [&](auto image) {
+        return holds(signiu::pass_field(image.template first<signiu::kImageSize>()), password);
+      },
+      found);
 }
 
 bool shares_mailbox_name(std::string_view address) {

@@ -6,14 +6,15 @@
 #include <functional>
 #include <string_view>
 
+#include "accounts/same_address.h"
 #include "accounts/signiu.h"
 #include "base/status.h"
 #include "files/record_file.h"
 
 namespace accounts {
 
-// Addresses match ignoring the case of ASCII letters; every other byte must be equal.
-bool same_address(std::string_view a, std::string_view b);
+// Addresses match by same_address (accounts/same_address.h): ignoring the case of ASCII
+// letters, every other byte equal.
 
 // Adds the record at the end of the account file, creating it when missing.
 files::Status append_account(const signiu& record);

@@ -66,6 +66,31 @@ TEST(SameAddress, FoldsAsciiLettersOnly) {
   }
 }
 
+// The word-at-a-time compare against the rule byte by byte: every pair of byte values at every
+// place of addresses of each length up to 17, so each place of a word and of the last,
+// overlapping word is tried with letters, neighbours of letters and bytes of 0x80 and above.
+TEST(SameAddress, AgreesWithTheRuleForEveryPairOfBytesAtEveryPlace) {
+  const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  int wrong = 0;
+  for (std::size_t length = 1; length <= 17; ++length) {
+    std::string a(length, 'm'), b(length, 'M');
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+          a[at] = static_cast<char>(x);
+          b[at] = static_cast<char>(y);
+          const bool expected = upper(x) == upper(y);
+          if (same_address(a, b) != expected && ++wrong <= 5)
+            ADD_FAILURE() << "bytes " << x << " and " << y << " at " << at << " of " << length;
+        }
+      }
+      a[at] = 'm';
+      b[at] = 'M';
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 class AccountFileTest : public testing::Test {
  protected:
   files::ScratchDir dir_;
@@ -129,6 +154,13 @@ TEST_F(AccountFileTest, Operations) {
        Names{"A", "F", "B"},
        "F",
        {"A", "B"}},
+      {"an address longer than a field holds",
+       account("A", "a@x.y") + unterminated("F", full_field),
+       false,
+       full_field.c_str(),
+       Names{"A", "F"},
+       std::nullopt,
+       {"A", "F"}},
       {"address not in the file",
        account("A", "a@x.y") + account("B", "b@x.y"),
        false,
@@ -217,6 +249,27 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
     if (found && c.found) {
       EXPECT_STREQ(into.retfname(), c.found) << c.address << " / " << c.password;
     }
+  }
+}
+
+// The file is read in blocks that end inside records: an account before, across and after
+// such an end is found, and only with its own password.
+TEST_F(AccountFileTest, SignInFindsAccountsAcrossTheBlocksOfALargeFile) {
+  constexpr int kCount = 3000;  // about 320 KiB
+  std::string file;
+  for (int i = 0; i < kCount; ++i) {
+    std::string bytes =
+        account(std::to_string(i).c_str(), ("u" + std::to_string(i) + "@x.y").c_str());
+    bytes.replace(85, 3, "p" + std::to_string(i % 10) + "x");
+    file += bytes;
+  }
+  files::put_file(files::kAccountFile, file);
+  for (const int i : {0, 1224, 1225, 2449, 2450, kCount - 1}) {
+    signiu into;
+    const std::string address = "U" + std::to_string(i) + "@X.Y";
+    ASSERT_TRUE(find_signin(into, address, "p" + std::to_string(i % 10) + "x")) << i;
+    EXPECT_STREQ(into.retfname(), std::to_string(i).c_str());
+    EXPECT_FALSE(find_signin(into, address, "p" + std::to_string((i + 1) % 10) + "x")) << i;
   }
 }
 

@@ -18,6 +18,7 @@ static_assert(sizeof(signiu::fname) == kFname.size && sizeof(signiu::lname) == k
               sizeof(signiu::city) == kCity.size && sizeof(signiu::email) == kEmail.size &&
               sizeof(signiu::pass) == kPass.size && sizeof(signiu::ch) == kCh.size);
 static_assert(kCh.offset + kCh.size == signiu::kImageSize);
+static_assert(kEmail.offset == signiu::kEmailOffset && kPass.offset == signiu::kPassOffset);
 
 }  // namespace
 
@@ -30,14 +31,6 @@ std::array<std::uint8_t, signiu::kImageSize> signiu::image() const {
   files::put_text(out, kPass, pass, Terminator::kRequired);
   files::put_fixed16(out, kCh, ch);
   return out;
-}
-
-std::span<const std::uint8_t> signiu::email_field(std::span<const std::uint8_t, kImageSize> image) {
-  return image.subspan(kEmail.offset, kEmail.size);
-}
-
-std::span<const std::uint8_t> signiu::pass_field(std::span<const std::uint8_t, kImageSize> image) {
-  return image.subspan(kPass.offset, kPass.size);
 }
 
 signiu signiu::from_image(std::span<const std::uint8_t, kImageSize> image) {

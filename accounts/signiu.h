@@ -48,8 +48,16 @@ class signiu {
   static signiu from_image(std::span<const std::uint8_t, kImageSize> image);
   // The bytes of the address and the password fields where they stand in an image, for
   // lookups that compare without decoding the record.
-  static std::span<const std::uint8_t> email_field(std::span<const std::uint8_t, kImageSize> image);
-  static std::span<const std::uint8_t> pass_field(std::span<const std::uint8_t, kImageSize> image);
+  // Inline: scans apply them to every record.
+  static constexpr std::size_t kEmailOffset = 55;
+  static constexpr std::size_t kPassOffset = 85;
+  static std::span<const std::uint8_t> email_field(
+      std::span<const std::uint8_t, kImageSize> image) {
+    return image.subspan(kEmailOffset, sizeof email);
+  }
+  static std::span<const std::uint8_t> pass_field(std::span<const std::uint8_t, kImageSize> image) {
+    return image.subspan(kPassOffset, sizeof pass);
+  }
 
   // The registration form: fills this record, sets app::g.e and app::g.nm1 (registration.cpp).
   // Its screen stays open for write_newuser, which closes it once the record is saved.

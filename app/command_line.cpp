@@ -45,7 +45,8 @@ ParseResult parse_command_line(int argc, char** argv) {
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_DATA_DIR (as "
-      "--data-dir).\n"
+      "--data-dir), ZJMAIL_RENDERER (the window's renderer: software, the default, or "
+      "accelerated).\n"
       "Exit status: 1 after Exit or a closed window; 2 for a bad command line or no display; "
       "3 when a headless run has used up its keys.");
   try {

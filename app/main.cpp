@@ -72,7 +72,8 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
     }
   }
   try {
-    return screen::load_window_backend({scale, app::banner_icon(kWindowIconSize, font_dirs())});
+    return screen::load_window_backend({scale, app::banner_icon(kWindowIconSize, font_dirs()),
+                                        app::settings().accelerated_renderer});
   } catch (const std::runtime_error& window) {
     if (cl.backend == BackendKind::kWindow) throw StartError(window.what());
     // No display: the terminal it was started from, when there is one.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace app {
@@ -46,6 +47,13 @@ SettingsResult settings_from_environment() {
       result.error = std::string("ZJMAIL_DELAY_SCALE is not a finite number of 0 or more: ") + v;
     else
       s.delay_scale = scale;
+  }
+  if (const char* v = env("ZJMAIL_RENDERER")) {
+    const std::string_view renderer = v;
+    if (renderer == "accelerated" || renderer == "software")
+      s.accelerated_renderer = renderer == "accelerated";
+    else
+      result.error = std::string("ZJMAIL_RENDERER is neither software nor accelerated: ") + v;
   }
   if (const char* v = env("ZJMAIL_CRASH_AT")) {
     char* end = nullptr;

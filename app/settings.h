@@ -12,6 +12,7 @@ struct Settings {
   std::filesystem::path driver_dir = "/usr/share/hershey-fonts";  // ZJMAIL_DRIVER_DIR
   double delay_scale = 1.0;                                       // ZJMAIL_DELAY_SCALE
   std::optional<std::filesystem::path> data_dir;                  // ZJMAIL_DATA_DIR
+  bool accelerated_renderer = false;  // ZJMAIL_RENDERER: software (default) or accelerated
   // A test hook: the program kills itself at this point of its file work (files/crash_disk.h).
   std::optional<long> crash_point;  // ZJMAIL_CRASH_AT
 };

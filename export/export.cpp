@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "accounts/login.h"
 #include "app/mail_folder.h"
+#include "export/out_buffer.h"
+#include "export/seen_records.h"
 #include "mail/mailbox.h"
 
 namespace exporting {
@@ -14,25 +17,63 @@ namespace {
 using app::ScanStep;
 
 constexpr std::size_t kRecord = mail::msg::kImageSize;
+// Messages are handed to the output a few hundred kilobytes at a time: writes large enough to
+// cost little, a buffer small enough to stay in the cache.
+constexpr std::size_t kFlushBytes = 256 * 1024;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "zjmail: export: %s\n", why.c_str());
   return 2;
 }
 
-// Writes each record of a block as a message; kStop once the output fails.
-ScanStep export_block(std::span<const std::uint8_t> records, const std::string& mailbox,
-                      MessageWriter& writer, Output& out, std::uint64_t& record, Status& failed) {
-  for (std::size_t at = 0; at + kRecord <= records.size(); at += kRecord) {
-    ++record;
-    if (!writer.append(out.message(), records.subspan(at).first<kRecord>()))
-      std::fprintf(stderr, "zjmail: export: %s record %llu: the date cannot be read; no Date:\n",
-                   mailbox.c_str(), static_cast<unsigned long long>(record));
-    failed = out.message_done();
-    if (!failed.ok()) return ScanStep::kStop;
+// The records of one mailbox as messages, in file order, as the folder hands them over.
+class Exporter {
+ public:
+  Exporter(const MailboxContext& context, std::string mailbox, Output& out)
+      : writer_(context), seen_(0), mailbox_(std::move(mailbox)), out_(out) {}
+
+  // Every whole record of the block as a message; kStop once the output fails.
+  ScanStep block(std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at + kRecord <= records.size(); at += kRecord) {
+      const RecordImage image = records.subspan(at).first<kRecord>();
+      MessageId id;
+      id.hash = record_hash(image);
+      id.copy = seen_.copy_of(id.hash);
+      ++record_;
+      if (!writer_.append(buffer_, image, id))
+        std::fprintf(stderr, "zjmail: export: %s record %llu: the date cannot be read; no Date:\n",
+                     mailbox_.c_str(), static_cast<unsigned long long>(record_));
+      ends_.push_back(buffer_.size());
+      if (buffer_.size() >= kFlushBytes && !flush().ok()) return ScanStep::kStop;
+    }
+    return ScanStep::kContinue;
   }
-  return ScanStep::kContinue;
-}
+
+  // What is still buffered, then the output closed and flushed.
+  Status finish() {
+    Status flushed = flush();
+    return flushed.ok() ? out_.finish() : flushed;
+  }
+
+  const Status& failure() const { return failed_; }
+
+ private:
+  Status flush() {
+    if (!ends_.empty()) failed_ = out_.write(buffer_.view(), ends_);
+    buffer_.clear();
+    ends_.clear();
+    return failed_;
+  }
+
+  MessageWriter writer_;
+  SeenRecords seen_;
+  OutBuffer buffer_;
+  std::vector<std::size_t> ends_;  // where each buffered message ends
+  std::string mailbox_;
+  Output& out_;
+  std::uint64_t record_ = 0;  // counted from 1, for the notes
+  Status failed_ = Status::success();
+};
 
 }  // namespace
 
@@ -56,28 +97,26 @@ int run_export(const ExportRequest& request) {
   // The output is made only once the mailbox is open, so a mailbox that cannot be read leaves
   // no empty OUT behind.
   std::unique_ptr<Output> out;
-  std::optional<MessageWriter> writer;
-  Status failed = Status::success();
-  std::uint64_t record_number = 0;
+  std::optional<Exporter> exporter;
+  Status opened = Status::success();
   const Status read = folder.read_mailbox(
       mailbox,
       [&](std::int64_t modified) {
-        failed = request.format == Format::kMbox
+        opened = request.format == Format::kMbox
                      ? open_mbox(request.out, request.existing, &out)
                      : open_maildir(request.out, request.existing, &out);
-        if (!failed.ok()) return ScanStep::kStop;
-        writer.emplace(MailboxContext{owner, request.folder, request.format,
-                                      local_time_of(static_cast<std::time_t>(modified))},
-                       0);
+        if (!opened.ok()) return ScanStep::kStop;
+        exporter.emplace(MailboxContext{owner, request.folder, request.format,
+                                        local_time_of(static_cast<std::time_t>(modified))},
+                         mailbox, *out);
         return ScanStep::kContinue;
       },
-      [&](std::span<const std::uint8_t> records) {
-        return export_block(records, mailbox, *writer, *out, record_number, failed);
-      });
-  if (!failed.ok()) return refuse(failed.message());
+      [&](std::span<const std::uint8_t> records) { return exporter->block(records); });
+  if (!opened.ok()) return refuse(opened.message());
+  if (exporter && !exporter->failure().ok()) return refuse(exporter->failure().message());
   if (!read.ok()) return refuse(read.message());
-  if (!out) return refuse("the mailbox " + mailbox + " was not opened");
-  const Status finished = out->finish();
+  if (!exporter) return refuse("the mailbox " + mailbox + " was not opened");
+  const Status finished = exporter->finish();
   return finished.ok() ? 0 : refuse(finished.message());
 }
 

@@ -1,26 +1,33 @@
 #include "export/mail_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "screen/cp437.h"
 
 namespace exporting {
 namespace {
 
-// The UTF-8 of every byte, worked out once: export converts every byte of every record.
+// The UTF-8 of every byte, worked out once: export converts every byte of every record. The
+// bytes are padded to 4 so that each is copied as one word.
 struct Utf8Table {
-  std::array<std::array<char, 4>, 256> bytes{};  // the encoding, then its length in [3]
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<std::uint8_t, 256> length{};
 };
 
-void encode(char32_t c, std::array<char, 4>& into) {
+void encode(char32_t c, std::array<char, 4>& into, std::uint8_t& length) {
   if (c < 0x80) {
-    into = {static_cast<char>(c), 0, 0, 1};
+    into = {static_cast<char>(c), 0, 0, 0};
+    length = 1;
   } else if (c < 0x800) {
-    into = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
+    into = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 0};
+    length = 2;
   } else {
     into = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F)), 3};
+            static_cast<char>(0x80 | (c & 0x3F)), 0};
+    length = 3;
   }
 }
 
@@ -30,7 +37,8 @@ Utf8Table make_table(TextUse use) {
     char32_t c = screen::cp437_to_unicode(static_cast<std::uint8_t>(b));
     if (b == '\t') c = use == TextUse::kBody ? U'\t' : U' ';
     if (b == '\n' && use == TextUse::kBody) c = U'\n';
-    encode(c, table.bytes[static_cast<std::size_t>(b)]);
+    const auto i = static_cast<std::size_t>(b);
+    encode(c, table.bytes[i], table.length[i]);
   }
   return table;
 }
@@ -41,22 +49,56 @@ const Utf8Table& table_for(TextUse use) {
   return use == TextUse::kBody ? body : header;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// The top bit of each byte of the word that is outside printable ASCII (0x20-0x7E), the text
+// that is its own UTF-8 in both uses. Exact for each byte: nothing carries between them.
+std::uint64_t unprintable(std::uint64_t word) {
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t below = ~(low + (0x80 - 0x20) * kOnes);  // under 0x20 (top bit ignored)
+  const std::uint64_t above = low + (0x80 - 0x7F) * kOnes;     // 0x7F or over (same)
+  return (below | above | word) & kHigh;
+}
+
+// The top bit of each byte of the word that is `c`.
+std::uint64_t bytes_equal(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
+  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+}
+
+std::uint64_t word_at(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-void append_base64(std::string& out, std::string_view bytes) {
+char* put_base64(char* at, std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const auto n = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i]) << 16 |
                                               static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
                                               static_cast<std::uint8_t>(bytes[i + 2]));
-    out += {kBase64[n >> 18], kBase64[(n >> 12) & 63], kBase64[(n >> 6) & 63], kBase64[n & 63]};
+    *at++ = kBase64[n >> 18];
+    *at++ = kBase64[(n >> 12) & 63];
+    *at++ = kBase64[(n >> 6) & 63];
+    *at++ = kBase64[n & 63];
   }
   if (const std::size_t left = bytes.size() - i; left > 0) {
     std::uint32_t n = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i]) << 16);
     if (left == 2) n |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-    out +=
-        {kBase64[n >> 18], kBase64[(n >> 12) & 63], left == 2 ? kBase64[(n >> 6) & 63] : '=', '='};
+    *at++ = kBase64[n >> 18];
+    *at++ = kBase64[(n >> 12) & 63];
+    *at++ = left == 2 ? kBase64[(n >> 6) & 63] : '=';
+    *at++ = '=';
   }
+  return at;
+}
+
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 // Where a piece of at most `limit` bytes ends without splitting a UTF-8 character.
@@ -67,33 +109,64 @@ std::size_t piece_end(std::string_view utf8, std::size_t begin, std::size_t limi
   return end;
 }
 
+// atext of an address, and its "." and "@".
+constexpr auto kAddressBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 'a'; c <= 'z'; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) plain[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("!#$%&'*+-/=?^_`{|}~.@"))
+    plain[static_cast<std::uint8_t>(c)] = true;
+  return plain;
+}();
+
 }  // namespace
 
 bool is_plain_ascii(std::string_view text) {
-  for (const char c : text)
-    if (c < 0x20 || c > 0x7E) return false;
+  std::uint64_t unprintables = 0, marks = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    const std::uint64_t word = word_at(text.data() + at);
+    unprintables |= unprintable(word);
+    marks |= bytes_equal(word, '?');
+  }
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    unprintables |= c < 0x20 || c > 0x7E;
+    marks |= c == '?';
+  }
   // Text that looks like an encoded word would be decoded by a reader: it is encoded too.
-  return text.find("=?") == std::string_view::npos;
+  return unprintables == 0 && (marks == 0 || text.find("=?") == std::string_view::npos);
 }
 
-void append_utf8(std::string& out, std::string_view cp437, TextUse use) {
+char* put_utf8(char* at, std::string_view cp437, TextUse use) {
   const Utf8Table& table = table_for(use);
-  std::size_t run = 0;  // where the current run of bytes that stay as they are begins
-  for (std::size_t at = 0; at < cp437.size(); ++at) {
-    const auto& utf8 = table.bytes[static_cast<std::uint8_t>(cp437[at])];
-    if (utf8[3] == 1 && utf8[0] == cp437[at]) continue;
-    out.append(cp437.data() + run, at - run);
-    out.append(utf8.data(), static_cast<std::size_t>(utf8[3]));
-    run = at + 1;
+  // In a body, line feeds and tabs are their own UTF-8 as well.
+  const bool body = use == TextUse::kBody;
+  const char* from = cp437.data();
+  const char* const end = from + cp437.size();
+  while (from < end) {
+    // Text that is its own UTF-8 is copied a word at a time.
+    if (end - from >= 8) {
+      const std::uint64_t word = word_at(from);
+      std::uint64_t other = unprintable(word);
+      if (body && other != 0) other &= ~(bytes_equal(word, '\n') | bytes_equal(word, '\t'));
+      if (other == 0) {
+        std::memcpy(at, &word, 8);
+        at += 8;
+        from += 8;
+        continue;
+      }
+    }
+    const auto b = static_cast<std::uint8_t>(*from++);
+    std::memcpy(at, table.bytes[b].data(), 4);
+    at += table.length[b];
   }
-  out.append(cp437.data() + run, cp437.size() - run);
+  return at;
 }
 
-void append_header_text(std::string& out, std::string_view utf8, std::size_t used) {
-  if (is_plain_ascii(utf8)) {
-    out += utf8;
-    return;
-  }
+char* put_header_text(char* at, std::string_view utf8, std::size_t used) {
+  if (is_plain_ascii(utf8)) return put(at, utf8);
   // An encoded word is at most 75 characters and its line at most 76; "=?utf-8?b?" and "?="
   // take 12, and every 4 characters of base64 carry 3 bytes.
   auto room = [](std::size_t line_used) {
@@ -105,36 +178,37 @@ void append_header_text(std::string& out, std::string_view utf8, std::size_t use
   while (begin < utf8.size()) {
     std::size_t end = piece_end(utf8, begin, room(line_used));
     if (end == begin) {  // no room left on this line (or a character would not fit): a new one
-      out += "\n ";
+      at = put(at, "\n ");
       line_used = 1;
       continue;
     }
-    out += "=?utf-8?b?";
-    append_base64(out, utf8.substr(begin, end - begin));
-    out += "?=";
+    at = put(at, "=?utf-8?b?");
+    at = put_base64(at, utf8.substr(begin, end - begin));
+    at = put(at, "?=");
     begin = end;
     line_used = 76;  // the next word goes on a line of its own
   }
+  return at;
 }
 
-void append_address(std::string& out, std::string_view utf8) {
-  // atext of an address, and its "." and "@".
-  static constexpr std::string_view kSpecials = "!#$%&'*+-/=?^_`{|}~.@";
-  bool plain = !utf8.empty();
+bool is_plain_address(std::string_view utf8) {
+  unsigned plain = 0;
+  for (const char c : utf8) plain += kAddressBytes[static_cast<std::uint8_t>(c)];
+  return !utf8.empty() && plain == utf8.size();
+}
+
+char* put_quoted_address(char* at, std::string_view utf8) {
+  *at++ = '"';
   for (const char c : utf8) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && kSpecials.find(c) == std::string_view::npos) plain = false;
+    if (c == '"' || c == '\\') *at++ = '\\';
+    *at++ = c;
   }
-  if (plain) {
-    out += utf8;
-    return;
-  }
-  out += '"';
-  for (const char c : utf8) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
+  *at++ = '"';
+  return at;
+}
+
+char* put_address(char* at, std::string_view utf8) {
+  return is_plain_address(utf8) ? put(at, utf8) : put_quoted_address(at, utf8);
 }
 
 }  // namespace exporting

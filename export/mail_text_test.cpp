@@ -47,6 +47,14 @@ Decoded decode(const std::string& value) {
   return d;
 }
 
+// What a writer of mail_text.h puts in room made for `room` bytes.
+template <typename Put>
+std::string written(std::size_t room, Put put) {
+  std::string out(room, '\0');
+  out.resize(static_cast<std::size_t>(put(out.data()) - out.data()));
+  return out;
+}
+
 TEST(MailText, CodePage437BecomesUtf8AndControlsBecomeTheirSymbols) {
   struct Case {
     std::string cp437;
@@ -63,30 +71,28 @@ TEST(MailText, CodePage437BecomesUtf8AndControlsBecomeTheirSymbols) {
       {"\x01\x7f", TextUse::kBody, "\xe2\x98\xba\xe2\x8c\x82"},  // ☺ ⌂
   };
   for (const Case& c : cases) {
-    std::string out;
-    append_utf8(out, c.cp437, c.use);
-    EXPECT_EQ(out, c.utf8) << c.cp437;
+    EXPECT_EQ(written(64, [&](char* at) { return put_utf8(at, c.cp437, c.use); }), c.utf8)
+        << c.cp437;
   }
 }
 
 TEST(MailText, HeaderTextBeyondAsciiBecomesEncodedWordsOnShortLines) {
-  std::string wide;
-  for (int i = 0; i < 49; ++i) append_utf8(wide, "\xdb", TextUse::kHeader);  // █, 3 bytes each
+  // █, 3 bytes each
+  const std::string wide = written(
+      200, [](char* at) { return put_utf8(at, std::string(49, '\xdb'), TextUse::kHeader); });
   const std::string cases[] = {wide,
                                "Gr\xc3\xbc\xc3\x9f"
                                "e",
                                "looks =?like?= a word", "x\xe2\x82\xac"};
   for (const std::string& text : cases) {
-    std::string out;
-    append_header_text(out, text, 9);
+    const std::string out =
+        written(4 * text.size() + 24, [&](char* at) { return put_header_text(at, text, 9); });
     const Decoded d = decode(out);
     EXPECT_EQ(d.text, text);
     EXPECT_LE(d.lines[0].size() + 9, 76u) << out;
     for (const std::string& line : d.lines) EXPECT_LE(line.size(), 76u) << out;
   }
-  std::string plain;
-  append_header_text(plain, "Greetings", 9);
-  EXPECT_EQ(plain, "Greetings");
+  EXPECT_EQ(written(64, [](char* at) { return put_header_text(at, "Greetings", 9); }), "Greetings");
 }
 
 TEST(MailText, AnAddressWithCharactersOutsideAnAddressIsQuoted) {
@@ -100,9 +106,9 @@ TEST(MailText, AnAddressWithCharactersOutsideAnAddressIsQuoted) {
       {"", "\"\""},
   };
   for (const Case& c : cases) {
-    std::string out;
-    append_address(out, c.address);
-    EXPECT_EQ(out, c.written);
+    EXPECT_EQ(
+        written(2 * c.address.size() + 2, [&](char* at) { return put_address(at, c.address); }),
+        c.written);
   }
 }
 

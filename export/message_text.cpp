@@ -1,5 +1,9 @@
 #include "export/message_text.h"
 
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -33,10 +37,26 @@ std::uint64_t hash_of(std::span<const std::uint8_t> bytes) {
   return h ^ (h >> 29);
 }
 
-void append_hex(std::string& out, std::uint64_t value) {
-  constexpr char kHex[] = "0123456789abcdef";
-  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
+
+// The two hex digits of every byte.
+constexpr auto kHexPairs = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kHex[b >> 4], kHex[b & 15]};
+  return pairs;
+}();
+
+char* put_hex(char* at, std::uint64_t value) {
+  for (int shift = 56; shift >= 0; shift -= 8, at += 2)
+    std::memcpy(at, kHexPairs[(value >> shift) & 0xFF].data(), 2);
+  return at;
+}
+
+char* put_number(char* at, std::uint64_t n) { return std::to_chars(at, at + 20, n).ptr; }
 
 // A text field as the record's decoding reads it: up to its terminator, at most its width less
 // one (mdate, which has none, all of its width).
@@ -47,158 +67,155 @@ std::string_view text_of(std::span<const std::uint8_t> image, files::Field field
   return {begin, end ? static_cast<std::size_t>(static_cast<const char*>(end) - begin) : width};
 }
 
-std::string utf8_of(std::string_view cp437, TextUse use) {
-  std::string text;
-  append_utf8(text, cp437, use);
+// The body, ending with a line end. In an mbox every line that begins with "From ", after any
+// number of ">", gets one more ">", so that no line of a body starts a message and a reader can
+// take the quoting back. The text between the lines that get one is converted in one piece.
+char* put_body(char* at, std::string_view cp437, bool quote) {
+  std::size_t written = 0;  // what is converted already
+  for (std::size_t line = 0; quote && line < cp437.size();) {
+    const std::size_t marks = cp437.find_first_not_of('>', line);
+    if (marks != std::string_view::npos && cp437.substr(marks).starts_with("From ")) {
+      at = put_utf8(at, cp437.substr(written, line - written), TextUse::kBody);
+      *at++ = '>';
+      written = line;
+    }
+    const std::size_t end = cp437.find('\n', line);
+    line = end == std::string_view::npos ? cp437.size() : end + 1;
+  }
+  at = put_utf8(at, cp437.substr(written), TextUse::kBody);
+  if (cp437.empty() || cp437.back() != '\n') *at++ = '\n';
+  return at;
+}
+
+// `text` as `put` makes it, in a string.
+template <typename Put>
+std::string formatted(std::size_t room, Put put) {
+  std::string text(room, '\0');
+  text.resize(static_cast<std::size_t>(put(text.data()) - text.data()));
   return text;
 }
 
-// The address a separator line names: a plain address, else a placeholder, since that line
-// cannot quote.
-void append_envelope_sender(std::string& out, std::string_view address) {
-  const std::size_t before = out.size();
-  append_address(out, address);
-  if (out.size() != before + address.size()) {
-    out.resize(before);
-    out += "MAILER-DAEMON";
-  }
-}
-
-// The body, ending with a line end. In an mbox every line that begins with "From ", after any
-// number of ">", gets one more ">", so that no line of a body starts a message and a reader can
-// take the quoting back.
-void append_body(std::string& out, std::string_view cp437, bool quote) {
-  std::size_t line = 0;
-  while (line < cp437.size()) {
-    std::size_t end = cp437.find('\n', line);
-    end = end == std::string_view::npos ? cp437.size() : end + 1;
-    const std::string_view text = cp437.substr(line, end - line);
-    if (quote) {
-      const std::size_t marks = text.find_first_not_of('>');
-      if (marks != std::string_view::npos && text.substr(marks).starts_with("From ")) out += '>';
-    }
-    append_utf8(out, text, TextUse::kBody);
-    line = end;
-  }
-  if (cp437.empty() || cp437.back() != '\n') out += '\n';
-}
-
-// Unstructured header text: most is plain ASCII and goes in as it is.
-void append_header(std::string& out, std::string_view cp437, std::size_t used) {
-  if (is_plain_ascii(cp437)) {
-    out += cp437;
-    return;
-  }
-  append_header_text(out, utf8_of(cp437, TextUse::kHeader), used);
-}
-
-void append_number(std::string& out, std::uint64_t n) {
-  char text[20];
-  int at = sizeof text;
-  do {
-    text[--at] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  out.append(text + at, sizeof text - static_cast<std::size_t>(at));
-}
-
-std::size_t table_size(std::size_t records) {
-  std::size_t size = 64;
-  while (size < 2 * records) size *= 2;
-  return size;
+// Room for the longest message: a byte of a text field takes at most 12 as UTF-8 in encoded
+// words (3 times 4), the owner at most 4 (quoted, and in the separator line), and the fixed
+// text of the headers and the numbers well under 1024.
+std::size_t room_for(const std::string& owner) {
+  return 12 * mail::msg::kImageSize + 4 * owner.size() + 1024;
 }
 
 }  // namespace
 
-MessageWriter::MessageWriter(MailboxContext context, std::size_t records)
-    : context_(std::move(context)), dates_(context_.modified), seen_(table_size(records)) {}
+std::uint64_t record_hash(RecordImage image) { return hash_of(image); }
 
-void MessageWriter::append_message_id(std::string& out, std::uint64_t hash) {
-  if (2 * (used_ + 1) > seen_.size()) {  // more records than announced: a larger table
-    std::vector<Seen> old(seen_.size() * 2);
-    old.swap(seen_);
-    used_ = 0;
-    for (const Seen& s : old)
-      if (s.count != 0) {
-        std::size_t at = s.hash & (seen_.size() - 1);
-        while (seen_[at].count != 0) at = (at + 1) & (seen_.size() - 1);
-        seen_[at] = s;
-        ++used_;
-      }
-  }
-  std::size_t at = hash & (seen_.size() - 1);
-  while (seen_[at].count != 0 && seen_[at].hash != hash) at = (at + 1) & (seen_.size() - 1);
-  if (seen_[at].count == 0) {
-    seen_[at].hash = hash;
-    ++used_;
-  }
-  const std::uint32_t copy = seen_[at].count++;
-  out += "Message-ID: <";
-  append_hex(out, hash);
-  out += '.';
-  append_number(out, copy);
-  out += "@zjmail>\n";
+MessageWriter::MessageWriter(MailboxContext context)
+    : context_(std::move(context)), room_(room_for(context_.owner)), dates_(context_.modified) {
+  put_envelope_date(modified_, context_.modified);
+  const std::string owner = formatted(2 * context_.owner.size() + 2,
+                                      [&](char* at) { return put_address(at, context_.owner); });
+  envelope_owner_ = owner == context_.owner ? owner : "MAILER-DAEMON";
+  if (context_.folder == Folder::kInbox)
+    owner_header_ = "\nTo: " + owner + "\nSubject: ";
+  else
+    owner_header_ = "From: " + owner + "\nTo: ";
 }
 
-bool MessageWriter::append(std::string& out,
-                           std::span<const std::uint8_t, mail::msg::kImageSize> image) {
+const MessageWriter::Dates& MessageWriter::dates_of(std::string_view text) {
+  Dates& d = last_dates_;
+  if (text.size() == d.size && std::memcmp(text.data(), d.text, d.size) == 0) return d;
+  std::memcpy(d.text, text.data(), text.size());
+  d.size = text.size();
+  d.plain = is_plain_ascii(text);
+  const auto date = dates_.read(text);
+  d.readable = date.has_value();
+  if (date) {
+    put_envelope_date(d.envelope, *date);
+    put_rfc5322_date(d.header, *date, zones_.offset_seconds(*date));
+  }
+  return d;
+}
+
+// Unstructured header text: most is plain ASCII and goes in as it is.
+char* MessageWriter::put_header(char* at, std::string_view cp437, std::size_t used) const {
+  if (is_plain_ascii(cp437)) return put(at, cp437);
+  char utf8[3 * mail::msg::kSub.size + 3];
+  const char* end = put_utf8(utf8, cp437, TextUse::kHeader);
+  return put_header_text(at, std::string_view(utf8, static_cast<std::size_t>(end - utf8)), used);
+}
+
+bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
   using mail::msg;
-  // The table's slot is fetched while the headers before the Message-ID are formatted.
-  const std::uint64_t hash = hash_of(image);
-  __builtin_prefetch(&seen_[hash & (seen_.size() - 1)]);
   const bool inbox = context_.folder == Folder::kInbox;
+  const bool mbox = context_.format == Format::kMbox;
   const std::string_view other = text_of(image, inbox ? msg::kFrmid : msg::kToid, false);
   const bool from_administrator = inbox && other == kAdministrator;
   const std::string_view date_text = text_of(image, msg::kMdate, true);
-  const auto date = dates_.read(date_text);
+  const Dates& dates = dates_of(date_text);
 
-  // Addresses are cp437 text like any other: most are ASCII, which stays as it is.
-  std::string converted;
-  if (!is_plain_ascii(other)) append_utf8(converted, other, TextUse::kHeader);
-  const std::string_view other_utf8 = converted.empty() ? other : std::string_view(converted);
-  const std::string_view sender = inbox ? other_utf8 : std::string_view(context_.owner);
-  const std::string_view recipient = inbox ? std::string_view(context_.owner) : other_utf8;
+  // Addresses are cp437 text like any other: a plain address is ASCII, its own UTF-8.
+  char converted[3 * msg::kFrmid.size + 3];
+  const bool other_plain = is_plain_address(other);
+  const std::string_view other_utf8 =
+      other_plain
+          ? other
+          : std::string_view(
+                converted,
+                static_cast<std::size_t>(put_utf8(converted, other, TextUse::kHeader) - converted));
+  auto put_other = [&](char* at) {
+    return other_plain ? put(at, other) : put_quoted_address(at, other_utf8);
+  };
 
-  if (context_.format == Format::kMbox) {
-    out += "From ";
-    if (from_administrator)
-      out += "admin";
+  char* const start = out.reserve(room_);
+  char* at = start;
+  if (mbox) {
+    // The address a separator line names: a plain address, else a placeholder, since that
+    // line cannot quote.
+    at = put(at, "From ");
+    if (!inbox)
+      at = put(at, envelope_owner_);
+    else if (from_administrator)
+      at = put(at, "admin");
     else
-      append_envelope_sender(out, sender);
-    out += ' ';
-    append_envelope_date(out, date ? *date : context_.modified);
-    out += '\n';
+      at = put(at, other_plain ? other : std::string_view("MAILER-DAEMON"));
+    *at++ = ' ';
+    at = put(at, std::string_view(dates.readable ? dates.envelope : modified_, kEnvelopeDateSize));
+    *at++ = '\n';
   }
-  out += "From: ";
-  if (from_administrator)
-    out += "Administrator <admin>";
-  else
-    append_address(out, sender);
-  out += "\nTo: ";
-  append_address(out, recipient);
-  out += "\nSubject: ";
-  append_header(out, text_of(image, msg::kSub, false), 9);
-  out += '\n';
-  if (date) {
-    out += "Date: ";
-    append_rfc5322_date(out, *date, zones_.offset_seconds(*date));
-    out += '\n';
+  if (inbox) {
+    at = put(at, "From: ");
+    at = from_administrator ? put(at, "Administrator <admin>") : put_other(at);
+    at = put(at, owner_header_);  // the owner in To:, and "Subject: "
+  } else {
+    at = put(at, owner_header_);  // the owner in From:, and "To: "
+    at = put_other(at);
+    at = put(at, "\nSubject: ");
   }
-  append_message_id(out, hash);
-  out += "X-ZJ-Id: ";
-  const int id = msg::id_in(image);
-  if (id < 0) out += '-';
-  append_number(out, static_cast<std::uint64_t>(id < 0 ? -id : id));
-  out += "\nX-ZJ-Date: ";
-  append_header(out, date_text, 11);
-  out +=
-      "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
-      "Content-Transfer-Encoding: 8bit\n\n";
-
-  const bool mbox = context_.format == Format::kMbox;
-  append_body(out, text_of(image, msg::kBody, false), mbox);
-  if (mbox) out += '\n';
-  return date.has_value();
+  at = put_header(at, text_of(image, msg::kSub, false), 9);
+  *at++ = '\n';
+  if (dates.readable) {
+    at = put(at, "Date: ");
+    at = put(at, std::string_view(dates.header, kRfc5322DateSize));
+    *at++ = '\n';
+  }
+  at = put(at, "Message-ID: <");
+  at = put_hex(at, id.hash);
+  *at++ = '.';
+  at = put_number(at, id.copy);
+  at = put(at, "@zjmail>\nX-ZJ-Id: ");
+  const int number = msg::id_in(image);
+  if (number < 0) *at++ = '-';
+  at = put_number(at, static_cast<std::uint64_t>(number < 0 ? -number : number));
+  at = put(at, "\nX-ZJ-Date: ");
+  at = dates.plain ? put(at, date_text) : put_header(at, date_text, 11);
+  at = put(at,
+           "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+           "Content-Transfer-Encoding: 8bit\n\n");
+  at = put_body(at, text_of(image, msg::kBody, false), mbox);
+  if (mbox) *at++ = '\n';
+  if (static_cast<std::size_t>(at - start) > room_) {  // cannot happen: room_for() is wrong
+    std::fputs("zjmail: export: a message outgrew its room\n", stderr);
+    std::abort();
+  }
+  out.commit(at);
+  return dates.readable;
 }
 
 }  // namespace exporting

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "export/out_buffer.h"
 #include "export/stored_date.h"
 #include "mail/msg.h"
 
@@ -36,29 +36,47 @@ struct MailboxContext {
   LocalTime modified;  // when the mailbox file was last changed: no date is later
 };
 
+using RecordImage = std::span<const std::uint8_t, mail::msg::kImageSize>;
+
+// What names a message: a hash of the record's bytes, and how many identical records (by that
+// hash) came before it in the file (see SeenRecords).
+struct MessageId {
+  std::uint64_t hash = 0;
+  std::uint32_t copy = 0;
+};
+std::uint64_t record_hash(RecordImage image);
+
 class MessageWriter {
  public:
-  // `records`: about how many records the mailbox holds, so that its table is made once.
-  MessageWriter(MailboxContext context, std::size_t records);
+  explicit MessageWriter(MailboxContext context);
 
   // Appends the record as one message: in an mbox its separator line, the headers, the body
   // with its "From " lines quoted, and the blank line that ends it. False when the stored date
   // cannot be read: the message then has no Date: header.
-  bool append(std::string& out, std::span<const std::uint8_t, mail::msg::kImageSize> image);
+  bool append(OutBuffer& out, RecordImage image, MessageId id);
 
  private:
-  void append_message_id(std::string& out, std::uint64_t hash);
+  // The stored date text of the last record, and the dates it gives, formatted: messages
+  // often come several at once, and a date costs more to work out than to copy.
+  struct Dates {
+    char text[mail::msg::kMdate.size];
+    std::size_t size = 0;
+    bool readable = false;
+    bool plain = true;  // whether the text goes into its header as it is
+    char envelope[kEnvelopeDateSize];
+    char header[kRfc5322DateSize];
+  };
+  const Dates& dates_of(std::string_view text);
+  char* put_header(char* at, std::string_view cp437, std::size_t used) const;
 
   MailboxContext context_;
+  std::string envelope_owner_;        // the owner as the separator line names it
+  std::string owner_header_;          // the header that names the owner, and the next one's name
+  std::size_t room_;                  // the most one message can take
+  char modified_[kEnvelopeDateSize];  // the separator line's date when a record has none
   DateReader dates_;
   ZoneOffsets zones_;
-  // The records seen, by their hash: open addressing, a slot with count 0 is free.
-  struct Seen {
-    std::uint64_t hash;
-    std::uint32_t count;
-  };
-  std::vector<Seen> seen_;
-  std::size_t used_ = 0;
+  Dates last_dates_;
 };
 
 }  // namespace exporting

@@ -11,10 +11,6 @@
 namespace exporting {
 namespace {
 
-// Written in pieces of about this size: a pipe's reader sees mail soon, and a large mailbox
-// costs few system calls.
-constexpr std::size_t kFlushBytes = 1 << 20;
-
 Status failed(const std::string& doing, int error) {
   return Status::error("could not " + doing + ": " + std::strerror(error));
 }
@@ -29,31 +25,37 @@ Status write_all(int fd, std::string_view data) {
   return Status::success();
 }
 
+// Messages come in batches of many: each is written as it is, in one go.
 class MboxOutput : public Output {
  public:
   MboxOutput(int fd, std::string name, bool owned)
-      : fd_(fd), name_(std::move(name)), owned_(owned) {
-    message_.reserve(kFlushBytes + 4096);
-  }
+      : fd_(fd), name_(std::move(name)), owned_(owned) {}
   ~MboxOutput() override {
     if (owned_) ::close(fd_);
   }
 
-  Status message_done() override {
-    return message_.size() >= kFlushBytes ? flush() : Status::success();
+  // Written before the first message.
+  void lead_with(std::string lead) { lead_ = std::move(lead); }
+
+  Status write(std::string_view messages, std::span<const std::size_t>) override {
+    if (!lead_.empty()) {
+      Status led = put(lead_);
+      if (!led.ok()) return led;
+      lead_.clear();
+    }
+    return put(messages);
   }
 
   Status finish() override {
-    Status flushed = flush();
-    if (!flushed.ok() || !owned_) return flushed;
+    Status led = lead_.empty() ? Status::success() : put(lead_);
+    if (!led.ok() || !owned_) return led;
     if (::fsync(fd_) != 0) return failed("flush " + name_ + " to disk", errno);
     return Status::success();
   }
 
  private:
-  Status flush() {
-    Status written = write_all(fd_, message_);
-    message_.clear();
+  Status put(std::string_view data) {
+    Status written = write_all(fd_, data);
     if (!written.ok()) return Status::error("could not write " + name_ + ": " + written.message());
     return Status::success();
   }
@@ -61,6 +63,7 @@ class MboxOutput : public Output {
   int fd_;
   std::string name_;
   bool owned_;
+  std::string lead_;
 };
 
 // An mbox added to must end in a blank line, so that the first new separator starts a line.
@@ -99,15 +102,25 @@ class MaildirOutput : public Output {
     }
   }
 
-  Status message_done() override {
+  Status write(std::string_view messages, std::span<const std::size_t> ends) override {
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+      Status written = write_message(messages.substr(begin, end - begin));
+      if (!written.ok()) return written;
+      begin = end;
+    }
+    return Status::success();
+  }
+
+  // One file in tmp/, moved to new/ once it is whole.
+  Status write_message(std::string_view message) {
     std::string number = std::to_string(++count_);
     number.insert(0, number.size() < 8 ? 8 - number.size() : 0, '0');
     const std::string name = stamp_ + number + "." + host_;
     const std::string tmp = path_ + "/tmp/" + name;
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return failed("create " + tmp, errno);
-    Status written = write_all(fd, message_);
-    message_.clear();
+    Status written = write_all(fd, message);
     if (::close(fd) != 0 && written.ok()) written = Status::error(std::strerror(errno));
     if (!written.ok()) {
       ::unlink(tmp.c_str());
@@ -160,8 +173,10 @@ Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Out
   if (fd < 0) return failed("open " + path, errno);
   auto mbox = std::make_unique<MboxOutput>(fd, path, true);
   if (existing == Existing::kAppend) {
-    Status ended = end_with_blank_line(fd, path, mbox->message());
+    std::string lead;
+    Status ended = end_with_blank_line(fd, path, lead);
     if (!ended.ok()) return ended;
+    mbox->lead_with(std::move(lead));
   }
   *out = std::move(mbox);
   return Status::success();

@@ -4,7 +4,9 @@
 // unless the user said to append to it or replace it. What is created is its owner's alone.
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
 
@@ -17,14 +19,10 @@ enum class Existing { kRefuse, kAppend, kReplace };
 class Output {
  public:
   virtual ~Output() = default;
-  // The message being written goes here; message_done() hands it on and empties it.
-  std::string& message() { return message_; }
-  virtual Status message_done() = 0;
+  // Writes messages that follow one another in `messages`, each ending where `ends` says.
+  virtual Status write(std::string_view messages, std::span<const std::size_t> ends) = 0;
   // Everything is written and flushed to disk.
   virtual Status finish() = 0;
-
- protected:
-  std::string message_;
 };
 
 // "-" is standard output, which is written as it is.

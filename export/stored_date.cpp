@@ -107,9 +107,12 @@ std::optional<LocalTime> DateReader::read(std::string_view text) {
   if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60)
     return std::nullopt;
   // Only a text of the file's own last day can depend on its time of day.
-  const std::string day = std::string(text.substr(0, 10)) + std::string(text.substr(20, 2));
-  if (day != last_day_ || last_year_ == 0 || last_year_ == latest_.year) {
-    last_day_ = day;
+  char day[sizeof last_day_];
+  std::memcpy(day, text.data(), 10);
+  std::memcpy(day + 10, text.data() + 20, 2);
+  if (std::memcmp(day, last_day_, sizeof day) != 0 || last_year_ == 0 ||
+      last_year_ == latest_.year) {
+    std::memcpy(last_day_, day, sizeof day);
     last_year_ = 0;
     t.weekday = index_of(kDays, text.substr(0, 3));
     t.month = index_of(kMonths, text.substr(4, 3)) + 1;
@@ -123,35 +126,53 @@ std::optional<LocalTime> DateReader::read(std::string_view text) {
           weekday_of(year, t.month, t.day) == t.weekday)
         last_year_ = year;
     }
+    last_weekday_ = t.weekday;
+    last_month_ = t.month;
+    last_mday_ = t.day;
   }
   if (last_year_ == 0) return std::nullopt;
   t.year = last_year_;
-  t.weekday = index_of(kDays, text.substr(0, 3));
-  t.month = index_of(kMonths, text.substr(4, 3)) + 1;
-  t.day = digits(text, 8, 2);
+  t.weekday = last_weekday_;
+  t.month = last_month_;
+  t.day = last_mday_;
   return t;
 }
 
 long ZoneOffsets::offset_seconds(const LocalTime& t) {
-  const long day = (t.year * 13L + t.month) * 32 + t.day;
-  auto found = days_.find(day);
+  const long key = (t.year * 13L + t.month) * 32 + t.day;
+  if (key != last_key_) {
+    last_key_ = key;
+    last_day_ = day_of(t, key);
+  }
+  if (last_day_.first == last_day_.last) return last_day_.first;
+  // Of the two offsets, the one under which the local clock shows this time.
+  std::tm wall = tm_of(t);
+  const std::time_t as_utc = timegm(&wall);
+  for (const long offset : {last_day_.last, last_day_.first}) {
+    const std::time_t instant = as_utc - offset;
+    std::tm local{};
+    localtime_r(&instant, &local);
+    if (local.tm_gmtoff == offset) return offset;
+  }
+  return last_day_.last;
+}
+
+ZoneOffsets::Day ZoneOffsets::day_of(const LocalTime& t, long key) {
+  auto found = days_.find(key);
   if (found == days_.end()) {
     LocalTime start = t, end = t;
     start.hour = start.minute = start.second = 0;
     end.hour = 23;
     end.minute = end.second = 59;
-    const long first = offset_at(start);
-    found = days_.emplace(day, first == offset_at(end) ? std::optional<long>(first) : std::nullopt)
-                .first;
+    found = days_.emplace(key, Day{offset_at(start), offset_at(end)}).first;
   }
-  return found->second ? *found->second : offset_at(t);
+  return found->second;
 }
 
 // Formatted by hand into one buffer: export writes two dates a message, and a formatted print
 // costs more than the rest of the message's headers.
-void append_rfc5322_date(std::string& out, const LocalTime& t, long offset_seconds) {
+char* put_rfc5322_date(char* text, const LocalTime& t, long offset_seconds) {
   const long minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
-  char text[32];
   char* at = put3(text, kDays[t.weekday]);
   *at++ = ',';
   *at++ = ' ';
@@ -166,11 +187,10 @@ void append_rfc5322_date(std::string& out, const LocalTime& t, long offset_secon
   *at++ = offset_seconds < 0 ? '-' : '+';
   at = put2(at, static_cast<int>(minutes / 60 % 100));
   at = put2(at, static_cast<int>(minutes % 60));
-  out.append(text, static_cast<std::size_t>(at - text));
+  return at;
 }
 
-void append_envelope_date(std::string& out, const LocalTime& t) {
-  char text[32];
+char* put_envelope_date(char* text, const LocalTime& t) {
   char* at = put3(text, kDays[t.weekday]);
   *at++ = ' ';
   at = put3(at, kMonths[t.month - 1]);
@@ -181,7 +201,7 @@ void append_envelope_date(std::string& out, const LocalTime& t) {
   at = put_clock(at, t);
   *at++ = ' ';
   at = put_year(at, t.year);
-  out.append(text, static_cast<std::size_t>(at - text));
+  return at;
 }
 
 }  // namespace exporting

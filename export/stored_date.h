@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -43,23 +42,38 @@ class DateReader {
 
  private:
   LocalTime latest_;
-  std::string last_day_;  // weekday, month, day and century of the last text read
-  int last_year_ = 0;     // its year, or 0 when none fits
+  char last_day_[12] = {};  // weekday, month, day and century of the last text read
+  int last_year_ = 0;       // its year, or 0 when none fits
+  int last_weekday_ = 0, last_month_ = 0, last_mday_ = 0;
 };
 
 // The local zone's offset from UTC, in seconds, at a local time. Worked out once a day where
-// the offset is the same all day long, as it is on all but the days the clocks change.
+// the offset is the same all day long, as it is on all but the days the clocks change. On
+// those, a time that comes twice (the clocks went back) or never (they went forward) gets the
+// offset from after the change: the answer depends on nothing but the time, so that every
+// export of a record writes the same date.
 class ZoneOffsets {
  public:
   long offset_seconds(const LocalTime& t);
 
  private:
-  std::unordered_map<long, std::optional<long>> days_;  // nullopt: the offset changes that day
+  struct Day {
+    long first;  // the offset as the day begins
+    long last;   // and as it ends
+  };
+  Day day_of(const LocalTime& t, long day);
+
+  std::unordered_map<long, Day> days_;
+  // The day asked last, as most messages follow one of the same day.
+  long last_key_ = -1;
+  Day last_day_{};
 };
 
-// "Tue, 04 Mar 2014 09:05:07 +0100".
-void append_rfc5322_date(std::string& out, const LocalTime& t, long offset_seconds);
-// "Tue Mar  4 09:05:07 2014", as the separator line of an mbox gives it.
-void append_envelope_date(std::string& out, const LocalTime& t);
+// "Tue, 04 Mar 2014 09:05:07 +0100" at `at` (kRfc5322DateSize bytes); returns its end.
+inline constexpr std::size_t kRfc5322DateSize = 31;
+char* put_rfc5322_date(char* at, const LocalTime& t, long offset_seconds);
+// "Tue Mar  4 09:05:07 2014", as the separator line of an mbox gives it (kEnvelopeDateSize).
+inline constexpr std::size_t kEnvelopeDateSize = 24;
+char* put_envelope_date(char* at, const LocalTime& t);
 
 }  // namespace exporting

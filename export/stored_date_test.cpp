@@ -72,19 +72,34 @@ TEST_F(ZoneTest, TheDateCarriesTheZoneOffsetOfThatDayAndHour) {
       {{2014, 3, 4, 23, 0, 0, 2}, "Tue, 04 Mar 2014 23:00:00 +0100"},
   };
   for (const Case& c : cases) {
-    std::string out;
-    append_rfc5322_date(out, c.t, zones.offset_seconds(c.t));
-    EXPECT_EQ(out, c.text);
+    char out[kRfc5322DateSize];
+    EXPECT_EQ(std::string(out, put_rfc5322_date(out, c.t, zones.offset_seconds(c.t))), c.text);
+  }
+}
+
+// A time the clocks show twice, or skip, gets the offset from after the change, whatever was
+// asked before it.
+TEST_F(ZoneTest, ATimeTheChangeRepeatsOrSkipsGetsTheOffsetFromAfter) {
+  const LocalTime twice{2014, 10, 26, 2, 30, 0, 0}, never{2014, 3, 30, 2, 30, 0, 0};
+  const LocalTime before_that[] = {{2014, 10, 26, 1, 0, 0, 0},
+                                   {2014, 10, 26, 4, 0, 0, 0},
+                                   {2014, 7, 1, 12, 0, 0, 2},
+                                   {2014, 1, 1, 12, 0, 0, 3}};
+  for (const LocalTime& first : before_that) {
+    ZoneOffsets zones;
+    zones.offset_seconds(first);
+    EXPECT_EQ(zones.offset_seconds(twice), 3600);
+    EXPECT_EQ(zones.offset_seconds(never), 2 * 3600);
+    EXPECT_EQ(zones.offset_seconds(twice), 3600);
   }
 }
 
 TEST(StoredDate, TheEnvelopeDatePadsTheDayWithABlank) {
-  std::string out;
-  append_envelope_date(out, {2014, 3, 4, 9, 5, 7, 2});
-  EXPECT_EQ(out, "Tue Mar  4 09:05:07 2014");
-  out.clear();
-  append_envelope_date(out, {2014, 3, 14, 9, 5, 7, 5});
-  EXPECT_EQ(out, "Fri Mar 14 09:05:07 2014");
+  char out[kEnvelopeDateSize];
+  EXPECT_EQ(std::string(out, put_envelope_date(out, {2014, 3, 4, 9, 5, 7, 2})),
+            "Tue Mar  4 09:05:07 2014");
+  EXPECT_EQ(std::string(out, put_envelope_date(out, {2014, 3, 14, 9, 5, 7, 5})),
+            "Fri Mar 14 09:05:07 2014");
 }
 
 }  // namespace

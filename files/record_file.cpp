@@ -14,8 +14,10 @@
 namespace files {
 namespace {
 
-// Files are read and written in blocks of this size, not a system call per record.
-constexpr std::size_t kBlockBytes = 64 * 1024;
+// Files are read and written in blocks of this size, not a system call per record: a whole
+// number of pages, large enough that the calls cost little beside the copying, small enough
+// that the block stays in the processor's cache while it is scanned.
+constexpr std::size_t kBlockBytes = 128 * 1024;
 
 Status failure(const std::string& doing, const Status& cause) {
   return Status::error("could not " + doing + ": " + cause.message());
@@ -31,7 +33,9 @@ Status refused(std::string_view name) {
 class RecordReader {
  public:
   RecordReader(ReadFile& file, std::size_t record_size)
-      : file_(file), record_size_(record_size), block_(std::max(record_size, kBlockBytes)) {}
+      : file_(file),
+        record_size_(record_size),
+        block_(record_size + std::max(record_size, kBlockBytes)) {}
 
   // Sets *record to the next whole record, or to an empty span when none is left.
   Status next(std::span<const std::uint8_t>* record) {
@@ -61,11 +65,15 @@ class RecordReader {
   }
 
  private:
+  // What is left of the last block (less than a record) goes just before the place of the
+  // next, at record_size_, so every read asks for a whole block at a file offset that is a
+  // multiple of it: the copy out of the page cache takes whole pages.
   Status refill() {
-    std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    while (end_ < record_size_) {
+    const std::size_t left = end_ - begin_;
+    std::memmove(block_.data() + record_size_ - left, block_.data() + begin_, left);
+    begin_ = record_size_ - left;
+    end_ = record_size_;
+    while (end_ - begin_ < record_size_) {
       std::size_t got = 0;
       Status read = file_.read(std::span<std::uint8_t>(block_).subspan(end_), &got);
       if (!read.ok()) return read;

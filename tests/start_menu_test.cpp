@@ -233,6 +233,14 @@ TEST(CommandLine, MakesTheSnapshotFolderAndItsPicturesOwnerOnly) {
   EXPECT_GE(pictures, 2);
 }
 
+TEST(CommandLine, RefusesARendererItDoesNotKnow) {
+  ProgramFolder folder;
+  const ProgramRun run = folder.run("", {}, {{"ZJMAIL_RENDERER", "fast"}});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.error_output.find("ZJMAIL_RENDERER is neither software nor accelerated: fast"),
+            std::string::npos);
+}
+
 TEST(CommandLine, EndsWithStatusThreeWhenTheKeysRunOut) {
   ProgramFolder folder;
   const ProgramRun run = folder.run(kPastSplash);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -88,8 +89,11 @@ class WindowBackend final : public Backend {
  private:
   void open_window();
   void create_texture();
-  void upload();
+  // Copies rows [first, end) of the picture into the texture.
+  void upload(int first = 0, int end = Framebuffer::kHeight);
   void redraw();
+  // Draws rows [first, end) of the texture over what the window shows.
+  void redraw_rows(int first, int end);
   // Waits up to timeout_ms for events and handles all that have come. Throws ExitRequest
   // when the window is closed or a signal has arrived.
   void handle_events(int timeout_ms);
@@ -127,7 +131,12 @@ void WindowBackend::open_window() {
   if (!window_) fail(SdlVideo::cannot_open());
   set_window_icon(window_.get(), options_.icon);
   SDL_SetWindowMinimumSize(window_.get(), Framebuffer::kWidth, Framebuffer::kHeight);
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!options_.accelerated) {
+    // Else SDL would put the window's own surface on a GL texture, loading GL after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  renderer_.reset(
+      SDL_CreateRenderer(window_.get(), -1, options_.accelerated ? 0 : SDL_RENDERER_SOFTWARE));
   if (!renderer_) fail("cannot draw in the window");
   create_texture();
   if (!texture_) fail("cannot draw in the window");
@@ -140,20 +149,34 @@ void WindowBackend::create_texture() {
   if (texture_) SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
 }
 
+// A frame usually changes a few rows (a line drawn, a character typed). The software renderer
+// draws into the window's own surface, which keeps the rest, so only the rows that changed are
+// converted and scaled; an accelerated one may swap buffers, so it draws the whole picture.
 void WindowBackend::present(const Scene& scene) {
-  if (scene.picture == shown_) return;
+  constexpr int kRow = Framebuffer::kWidth;
+  const std::uint8_t* now = scene.picture.data();
+  const std::uint8_t* was = shown_.data();
+  int first = 0, end = Framebuffer::kHeight;
+  while (first < end && std::memcmp(now + first * kRow, was + first * kRow, kRow) == 0) ++first;
+  if (first == end) return;
+  while (std::memcmp(now + (end - 1) * kRow, was + (end - 1) * kRow, kRow) == 0) --end;
   shown_ = scene.picture;
-  upload();
-  redraw();
+  if (options_.accelerated) first = 0, end = Framebuffer::kHeight;
+  upload(first, end);
+  if (options_.accelerated)
+    redraw();
+  else
+    redraw_rows(first, end);
 }
 
-void WindowBackend::upload() {
+void WindowBackend::upload(int first, int end) {
   static constexpr auto kArgb = texture_palette();
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) return;
-  const std::uint8_t* from = shown_.data();
-  for (int y = 0; y < Framebuffer::kHeight; ++y) {
+  const SDL_Rect rows{0, first, Framebuffer::kWidth, end - first};
+  if (SDL_LockTexture(texture_.get(), &rows, &pixels, &pitch) != 0) return;
+  const std::uint8_t* from = shown_.data() + first * Framebuffer::kWidth;
+  for (int y = 0; y < end - first; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
     for (int x = 0; x < Framebuffer::kWidth; ++x) row[x] = kArgb[*from++ & 0x0F];
   }
@@ -170,6 +193,17 @@ void WindowBackend::redraw() {
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+  SDL_RenderPresent(renderer_.get());
+}
+
+void WindowBackend::redraw_rows(int first, int end) {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+  const PixelRect place = picture_placement(width, height);
+  const int scale = place.width / Framebuffer::kWidth;
+  const SDL_Rect source{0, first, Framebuffer::kWidth, end - first};
+  const SDL_Rect target{place.x, place.y + first * scale, place.width, (end - first) * scale};
+  SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
   SDL_RenderPresent(renderer_.get());
 }
 

@@ -11,6 +11,10 @@ namespace screen {
 struct WindowOptions {
   double delay_scale = 1.0;  // ZJMAIL_DELAY_SCALE: real delays are ms * delay_scale
   Icon icon;                 // the window's icon; none when empty
+  // ZJMAIL_RENDERER=accelerated: the system's accelerated renderer. By default the picture is
+  // scaled in software, which for one 640x480 picture costs less than starting a GPU driver
+  // (on a machine without a GPU, a software GL with a thread per core).
+  bool accelerated = false;
 };
 
 // Opens the window, sized to the largest whole multiple of 640x480 that fits the desktop.

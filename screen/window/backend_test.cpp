@@ -75,9 +75,9 @@ class WindowBackendTest : public testing::Test {
   void TearDown() override { alarm(0); }
 
   // Opens the window showing the picture and waits until it is on the screen.
-  void open(const Framebuffer& picture) {
+  void open(const Framebuffer& picture, const WindowOptions& options = {}) {
     backend_.reset();  // one window at a time
-    backend_ = make_window_backend({});
+    backend_ = make_window_backend(options);
     show(picture);
     const auto ids = output_of(
         "timeout 10 xdotool search --sync --onlyvisible --name "
@@ -145,14 +145,28 @@ std::string WindowBackendTest::mismatch(const Screenshot& shot, Size window,
   return "";
 }
 
-TEST_F(WindowBackendTest, ShowsEachFrameAtTheLargestWholeScale) {
+// Each renderer: the software one (the default) redraws only the rows a frame changed, the
+// accelerated one the whole picture.
+class Renderer : public WindowBackendTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(Renderer, ShowsEachFrameAtTheLargestWholeScale) {
   const Framebuffer frames = frames_picture(), stripes = stripes_picture();
-  open(frames);
+  open(frames, {.delay_scale = 1.0, .icon = {}, .accelerated = GetParam()});
   // The 1280x1024 screen holds the picture twice over, not three times.
   expect_window_shows(frames, {1280, 960}, {0, 0, 1280, 960});
   show(stripes);
   expect_window_shows(stripes, {1280, 960}, {0, 0, 1280, 960});
+  // A few rows changed in the middle, one pixel changed on the last row.
+  Framebuffer banded = stripes;
+  banded.bar(100, 201, 500, 203, kWhite);
+  banded.put_pixel(7, 479, kWhite);
+  show(banded);
+  expect_window_shows(banded, {1280, 960}, {0, 0, 1280, 960});
 }
+
+// Named WindowBackend/Renderer.*, so the sanitized run treats it as the other window tests.
+INSTANTIATE_TEST_SUITE_P(WindowBackend, Renderer, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Accelerated" : "Software"; });
 
 TEST_F(WindowBackendTest, RedrawsCentredInBlackAfterAResize) {
   const Framebuffer frames = frames_picture();
