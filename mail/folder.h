@@ -56,6 +56,11 @@ class MailFolder {
   // the records are still arriving.
   virtual bool scan_messages(std::string_view mailbox,
                              const std::function<ScanStep(const mail::msg&)>& visit) = 0;
+  // The same records as their undecoded images, whole ones back to back, one or more at a
+  // visit, for a listing that reads only the fields its rows show.
+  virtual bool scan_message_images(
+      std::string_view mailbox,
+      const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) = 0;
   // The owner's mailbox rewritten without the records of the id among the first `listed`
   // (mail::delete_messages).
   virtual Status delete_messages(std::string_view mailbox, int id, std::size_t listed) = 0;

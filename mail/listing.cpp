@@ -1,8 +1,12 @@
 #include "mail/listing.h"
 
-#include <iomanip>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/globals.h"
 #include "files/fixed_text.h"
@@ -23,10 +27,10 @@ using app::g;
 constexpr char kStars[] =
     "/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*\n";
 
-const MailboxScreen kInbox = {"Inbox Mail Information", 100,        "Msg Id  ",
-                              "         From         ", &msg::disp, &msg::dispmsg};
-const MailboxScreen kSent = {"Sent Mail Information",   130,         "Msg Id ",
-                             "           To          ", &msg::disp1, &msg::dispmsgs};
+const MailboxScreen kInbox = {"Inbox Mail Information", 100,         "Msg Id  ",
+                              "         From         ", msg::kFrmid, &msg::dispmsg};
+const MailboxScreen kSent = {"Sent Mail Information",   130,        "Msg Id ",
+                             "           To          ", msg::kToid, &msg::dispmsgs};
 
 void heading(const MailboxScreen& screen) {
   title_box(screen.title, 11, screen.title_x);
@@ -36,18 +40,66 @@ void heading(const MailboxScreen& screen) {
   cout << kStars;
 }
 
-// The heading and a row for every whole record, each read into g.m; false when the mailbox
-// cannot be opened. *listed is how many records were shown.
+// A row's four columns: the id, the address, the subject and the date text.
+struct Row {
+  int id;
+  std::string_view address, subject, date;
+};
+
+// The row as one line, flushed: each column padded with blanks to its width, never cut. It is
+// handed over in one piece, with whatever console output came before it, as a chain of padded
+// stream insertions ended by std::endl would be.
+void write_row(const Row& row) {
+  // An id of at most six characters in its 8, each text field up to its whole width, the line end.
+  char line[8 + msg::kFrmid.size + msg::kSub.size + msg::kMdate.size + 1];
+  char* out = line;
+  const auto column = [&](std::string_view text, std::size_t width) {
+    out = std::copy(text.begin(), text.end(), out);
+    if (text.size() < width) out = std::fill_n(out, width - text.size(), ' ');
+  };
+  char id[8];
+  column(std::string_view(id, std::to_chars(id, id + sizeof id, row.id).ptr), 8);
+  column(row.address, 22);
+  column(row.subject, 20);
+  column(row.date, 22);
+  *out++ = '\n';
+  cout.write(line, out - line);
+  cout.flush();
+}
+
+// A text field of a record's image as the decoded record holds it: up to its terminator, at
+// most its width less one (mdate, which needs none, all of its width).
+std::string_view text_in(std::span<const std::uint8_t> image, files::Field field,
+                         std::size_t longest) {
+  const char* text = reinterpret_cast<const char*>(image.data() + field.offset);
+  return {text, strnlen(text, longest)};
+}
+
+// The row of a record straight from its image: the fields the row does not show (the body
+// above all) are never decoded.
+void write_row_of(std::span<const std::uint8_t> image, files::Field address) {
+  write_row({msg::id_in(image.first<msg::kImageSize>()), text_in(image, address, address.size - 1),
+             text_in(image, msg::kSub, msg::kSub.size - 1),
+             text_in(image, msg::kMdate, msg::kMdate.size)});
+}
+
+// The heading and a row for every whole record; false when the mailbox cannot be opened.
+// *listed is how many records were shown. g.m ends holding the last of them, as when every
+// record is read into it.
 bool list(const MailboxScreen& screen, const std::string& mailbox, std::size_t* listed) {
   *listed = 0;
-  const bool opened = mail::folder().scan_messages(mailbox, [&](const msg& record) {
-    if (*listed == 0) heading(screen);
-    ++*listed;
-    g.m = record;
-    (g.m.*screen.row)();
-    return files::ScanStep::kContinue;
-  });
+  std::array<std::uint8_t, msg::kImageSize> last;
+  const bool opened =
+      mail::folder().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
+        if (*listed == 0) heading(screen);
+        for (std::size_t at = 0; at < images.size(); at += msg::kImageSize)
+          write_row_of(images.subspan(at, msg::kImageSize), screen.address);
+        *listed += images.size() / msg::kImageSize;
+        std::memcpy(last.data(), images.data() + images.size() - last.size(), last.size());
+        return files::ScanStep::kContinue;
+      });
   if (opened && *listed == 0) heading(screen);
+  if (*listed > 0) g.m = msg::from_image(last);
   return opened;
 }
 
@@ -97,13 +149,13 @@ void read_msg_sent() {
 }
 
 void msg::disp() const {
-  cout << std::left << std::setw(8) << msgid << std::setw(22) << frmid << std::setw(20) << sub
-       << std::setw(22) << date_text() << std::endl;
+  write_row(
+      {msgid, {frmid, strnlen(frmid, sizeof frmid)}, {sub, strnlen(sub, sizeof sub)}, date_text()});
 }
 
 void msg::disp1() const {
-  cout << std::left << std::setw(8) << msgid << std::setw(22) << toid << std::setw(20) << sub
-       << std::setw(22) << date_text() << std::endl;
+  write_row(
+      {msgid, {toid, strnlen(toid, sizeof toid)}, {sub, strnlen(sub, sizeof sub)}, date_text()});
 }
 
 }  // namespace mail

@@ -105,6 +105,11 @@ bool LocalFolder::scan_messages(std::string_view mailbox,
   return mail::scan_messages(mailbox, visit);
 }
 
+bool LocalFolder::scan_message_images(
+    std::string_view mailbox, const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  return mail::scan_message_images(mailbox, visit);
+}
+
 Status LocalFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   return mail::delete_messages(mailbox, id, listed);
 }

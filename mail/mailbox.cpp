@@ -61,6 +61,14 @@ bool scan_messages(std::string_view mailbox,
                              [&](auto image) { return visit(decode(image)); });
 }
 
+bool scan_message_images(
+    std::string_view mailbox,
+    const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit) {
+  auto name = mailbox_file(mailbox);
+  if (!name) return false;
+  return files::read_record_blocks(*name, msg::kImageSize, visit);
+}
+
 files::Status delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);

@@ -40,6 +40,11 @@ files::Status append_message(std::string_view mailbox, const msg& m);
 bool scan_messages(std::string_view mailbox,
                    const std::function<files::ScanStep(const msg&)>& visit);
 
+// The same, a block of whole record images back to back at a time, undecoded.
+bool scan_message_images(
+    std::string_view mailbox,
+    const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit);
+
 // Rewrites the mailbox through "Tempzj" without every record whose id is `id` among its first
 // `listed` records (those a listing showed); records after them arrived since and are kept,
 // whatever their id. Afterwards the mailbox exists, holding whole records only. On failure it

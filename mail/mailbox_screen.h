@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "files/coding.h"
+
 namespace mail {
 
 class msg;
@@ -13,7 +15,7 @@ struct MailboxScreen {
   int title_x;
   const char* id_caption;
   const char* address_caption;
-  void (msg::*row)() const;      // disp or disp1
+  files::Field address;          // of the row: frmid (as disp writes it) or toid (disp1)
   void (msg::*view)(int) const;  // dispmsg or dispmsgs
 };
 

@@ -19,35 +19,62 @@ void Console::gotoxy(int column, int row) {
   cells_.cursor_row = row;
 }
 
+namespace {
+
+// The characters that move the cursor instead of taking a cell: all below 14, so a single
+// compare settles every other character.
+bool is_control(char c) {
+  constexpr unsigned kControls = 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r';
+  const auto code = static_cast<unsigned char>(c);
+  return code <= '\r' && (kControls >> code & 1u);
+}
+
+}  // namespace
+
 void Console::write(std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '\n':
-        new_line();
-        break;
-      case '\r':
-        cells_.cursor_column = 1;
-        break;
-      case '\t': {
-        const int next = ((cells_.cursor_column - 1) / 8 + 1) * 8 + 1;
-        if (next > kColumns)
-          new_line();
-        else
-          cells_.cursor_column = next;
-        break;
-      }
-      case '\b':
-        back_space();
-        break;
-      default:
-        put(static_cast<unsigned char>(c));
-    }
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    if (is_control(*at))
+      control(*at++);
+    else
+      at = put_run(at, end);
   }
 }
 
-void Console::put(unsigned char ch) {
-  cells_.at(cells_.cursor_column, cells_.cursor_row) = Cell{ch, colour_};
-  if (++cells_.cursor_column > kColumns) new_line();
+void Console::control(char c) {
+  switch (c) {
+    case '\n':
+      new_line();
+      break;
+    case '\r':
+      cells_.cursor_column = 1;
+      break;
+    case '\t': {
+      const int next = ((cells_.cursor_column - 1) / 8 + 1) * 8 + 1;
+      if (next > kColumns)
+        new_line();
+      else
+        cells_.cursor_column = next;
+      break;
+    }
+    default:  // '\b'
+      back_space();
+  }
+}
+
+// A row's cells lie side by side in the ring, so the characters up to the next control
+// character are stored a row at a time; the cursor wraps after column 80 as for one character.
+const char* Console::put_run(const char* at, const char* end) {
+  const int column = cells_.cursor_column;
+  const int room = static_cast<int>(std::min<std::ptrdiff_t>(end - at, kColumns - column + 1));
+  int n = 0;
+  while (n < room && !is_control(at[n])) ++n;
+  Cell* const cells = &cells_.at(column, cells_.cursor_row);
+  for (int i = 0; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(at[i]), colour_};
+  cells_.cursor_column = column + n;
+  if (cells_.cursor_column > kColumns) new_line();
+  return at + n;
 }
 
 void Console::new_line() {

@@ -49,7 +49,10 @@ class Console {
   void burn_into(Framebuffer& graphics, int left, int top, int right, int bottom);
 
  private:
-  void put(unsigned char ch);
+  void control(char c);
+  // Stores the characters from `at` that take a cell each, up to a control character, the end
+  // of the row or `end`; returns where it stopped.
+  const char* put_run(const char* at, const char* end);
   void new_line();
   void back_space();
   void render_cell(Framebuffer& picture, int column, int row) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace screen {
 namespace {
 
@@ -19,6 +21,29 @@ TEST(Console, WrapsAfterColumnEightyAndScrollsBelowTheLastRow) {
   EXPECT_EQ(c.row_text(29), "line 31");
   EXPECT_EQ(c.row_text(30), "");
   EXPECT_EQ(c.row(), 30);
+}
+
+// A text written in one piece lands as it does a character at a time: runs of characters
+// stop at the controls inside them, at the end of a row and at the last row's scroll.
+TEST(Console, AWholeTextLandsAsItsCharactersOneByOne) {
+  const std::string texts[] = {
+      std::string(79, 'a') + "bc" + std::string(160, 'd') + "e",
+      "ab\tcd\b\bef\rg\n" + std::string(85, 'x') + "\b\by\t\tz",
+      std::string(2500, 'w') + "\n\n" + std::string(77, 'v') + "\t" + std::string(3, '\0'),
+  };
+  for (const std::string& text : texts) {
+    Console whole, one_by_one;
+    whole.gotoxy(75, 25);
+    one_by_one.gotoxy(75, 25);
+    whole.write(text);
+    for (const char c : text) one_by_one.write(std::string_view(&c, 1));
+    EXPECT_EQ(whole.cursor_place(), one_by_one.cursor_place()) << text;
+    EXPECT_EQ(whole.scrolled_rows(), one_by_one.scrolled_rows()) << text;
+    for (int row = 1; row <= Console::kRows; ++row)
+      for (int col = 1; col <= Console::kColumns; ++col)
+        EXPECT_EQ(whole.cells().at(col, row).ch, one_by_one.cells().at(col, row).ch)
+            << text << " at " << col << "," << row;
+  }
 }
 
 TEST(Console, TabsStopAfterEveryEighthColumn) {

@@ -45,6 +45,26 @@ TEST_F(MailboxScreens, RowsKeepTheirWidthsAndOnlyWholeRecordsAreListed) {
   EXPECT_NE(run.console_text().find(expected), std::string::npos) << run.console_text();
 }
 
+// A row shows a field up to its terminator, and one without a terminator up to the last byte
+// of its width but one (the date, which needs none, whole): what follows a terminator is never
+// shown.
+TEST_F(MailboxScreens, RowsShowTheFieldsOfARecordWrittenElsewhereAsItsFieldsRead) {
+  std::string record(389, '\0');
+  record[0] = '\x2a';
+  record[1] = '\x01';                                 // id 298
+  put_text(record, 2, std::string(30, 't'));          // the recipient, never shown in the inbox
+  put_text(record, 32, std::string(30, 'f'));         // the sender, no terminator
+  put_text(record, 62, "Sub\0after the terminator");  // the subject
+  put_text(record, 112, std::string(255, 'b'));       // the body, not shown
+  put_text(record, 367, std::string(22, 'd'));        // the date, full
+  folder.write_file("sann@x.org", record);
+  const ProgramRun run = as_ann("2\n0\n");
+  ASSERT_EQ(run.status, 1) << run.error_output;
+  const std::string row = "298     " + std::string(29, 'f') + "Sub                 " +
+                          std::string(22, 'd') + "\n\n\n\t\t1 for Read Message";
+  EXPECT_NE(run.console_text().find(row), std::string::npos) << run.console_text();
+}
+
 TEST_F(MailboxScreens, TheSentScreenHasItsOwnCaptionsAndShowsTheRecipient) {
   folder.write_file("ann@x.org", message_image(16, "BOB@x.org", "ann@x.org", "Hi", "b"));
   const ProgramRun run = as_ann("3\n0\n");

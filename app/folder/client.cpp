@@ -64,16 +64,21 @@ bool ClientFolder::records_until(
 
 bool ClientFolder::scan(const Writer& request, std::size_t record_size,
                         const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
-  if (broken_ || !wire::send_frame(socket_, request).ok()) {
-    broken_ = true;
-    return false;
-  }
-  const bool ended = records_until(Kind::kEnd, record_size, [&](auto images) {
+  return scan_blocks(request, record_size, [&](auto images) {
     for (std::size_t at = 0; at < images.size(); at += record_size)
       if (visit(images.subspan(at, record_size)) == ScanStep::kStop) return ScanStep::kStop;
     return ScanStep::kContinue;
   });
-  if (!ended) return false;
+}
+
+bool ClientFolder::scan_blocks(
+    const Writer& request, std::size_t record_size,
+    const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  if (broken_ || !wire::send_frame(socket_, request).ok()) {
+    broken_ = true;
+    return false;
+  }
+  if (!records_until(Kind::kEnd, record_size, visit)) return false;
   Reader reader(answer_);
   const bool opened = reader.u8() != 0;
   broken_ = !reader.whole();
@@ -150,6 +155,11 @@ bool ClientFolder::scan_messages(std::string_view mailbox,
   return scan(Writer(Kind::kScanMessages).text(mailbox), msg::kImageSize, [&](auto image) {
     return visit(msg::from_image(image.template first<msg::kImageSize>()));
   });
+}
+
+bool ClientFolder::scan_message_images(
+    std::string_view mailbox, const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  return scan_blocks(Writer(Kind::kScanMessages).text(mailbox), msg::kImageSize, visit);
 }
 
 Status ClientFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {

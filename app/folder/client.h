@@ -25,6 +25,9 @@ class ClientFolder : public mail::MailFolder {
   Status keep_sent_copy(const mail::msg& m) override;
   bool scan_messages(std::string_view mailbox,
                      const std::function<ScanStep(const mail::msg&)>& visit) override;
+  bool scan_message_images(
+      std::string_view mailbox,
+      const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) override;
   Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
   Status read_mailbox(
       std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
@@ -42,7 +45,11 @@ class ClientFolder : public mail::MailFolder {
   // read) up to the frame of kind `end`, left in answer_; false (and broken) without it.
   bool records_until(wire::Kind end, std::size_t record_size,
                      const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
-  // The kRecords frames of a scan, each record handed to `visit` until it says stop, then kEnd.
+  // The kRecords frames of a scan, each frame's images handed to `visit` until it says stop,
+  // then kEnd.
+  bool scan_blocks(const wire::Writer& request, std::size_t record_size,
+                   const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+  // The same, a record at a time.
   bool scan(const wire::Writer& request, std::size_t record_size,
             const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
   Status broken() const;

@@ -108,6 +108,11 @@ bool SharedSession::scan_messages(std::string_view mailbox,
   return owns(mailbox) && files_.scan_messages(mailbox, visit);
 }
 
+bool SharedSession::scan_message_images(
+    std::string_view mailbox, const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  return owns(mailbox) && files_.scan_message_images(mailbox, visit);
+}
+
 Status SharedSession::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   return files_.delete_messages(mailbox, id, listed);

@@ -45,6 +45,9 @@ class SharedSession : public mail::MailFolder {
   Status keep_sent_copy(const mail::msg& m) override;
   bool scan_messages(std::string_view mailbox,
                      const std::function<ScanStep(const mail::msg&)>& visit) override;
+  bool scan_message_images(
+      std::string_view mailbox,
+      const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) override;
   Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
   Status read_mailbox(
       std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
