@@ -120,19 +120,28 @@ void Console::render_cell(Framebuffer& picture, int column, int row) const {
   }
 }
 
-void Console::burn_into(Framebuffer& graphics, int left, int top, int right, int bottom) {
+template <typename Visit>
+void Console::for_each_cell_under(int left, int top, int right, int bottom, Visit&& visit) const {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   const int first_col = std::max(1, left / kCellWidth + 1);
   const int last_col = std::min(kColumns, right / kCellWidth + 1);
   const int first_row = std::max(1, top / kCellHeight + 1);
   const int last_row = std::min(kRows, bottom / kCellHeight + 1);
-  for (int row = first_row; row <= last_row; ++row) {
-    for (int col = first_col; col <= last_col; ++col) {
-      render_cell(graphics, col, row);
-      cells_.at(col, row) = Cell{};
-    }
-  }
+  for (int row = first_row; row <= last_row; ++row)
+    for (int col = first_col; col <= last_col; ++col) visit(col, row);
+}
+
+void Console::burn_into(Framebuffer& graphics, int left, int top, int right, int bottom) {
+  for_each_cell_under(left, top, right, bottom, [&](int col, int row) {
+    render_cell(graphics, col, row);
+    cells_.at(col, row) = Cell{};
+  });
+}
+
+void Console::erase(int left, int top, int right, int bottom) {
+  for_each_cell_under(left, top, right, bottom,
+                      [&](int col, int row) { cells_.at(col, row) = Cell{}; });
 }
 
 }  // namespace screen

@@ -47,6 +47,8 @@ class Console {
   // the box touches becomes part of `graphics` and leaves the console, so what is drawn next
   // covers it as it would cover any picture.
   void burn_into(Framebuffer& graphics, int left, int top, int right, int bottom);
+  // The same where no pixels are drawn: the text of the cells the box touches leaves the console.
+  void erase(int left, int top, int right, int bottom);
 
  private:
   void control(char c);
@@ -56,6 +58,9 @@ class Console {
   void new_line();
   void back_space();
   void render_cell(Framebuffer& picture, int column, int row) const;
+  // Calls visit(column, row) for every cell that the box (pixels, edges included) touches.
+  template <typename Visit>
+  void for_each_cell_under(int left, int top, int right, int bottom, Visit&& visit) const;
 
   ConsoleCells cells_;
   Colour colour_ = kLightGrey;

@@ -1,6 +1,7 @@
 #include "screen/device.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -34,15 +35,23 @@ Device::Device(Backend& backend, DeviceOptions options)
     : backend_(backend),
       options_(std::move(options)),
       trace_(options_.trace ? *options_.trace : null_trace()),
-      fonts_(options_.font_dirs) {}
+      draws_pixels_(options_.pixels == Pixels::kDrawn),
+      fonts_(options_.font_dirs) {
+  assert((draws_pixels_ || (!backend_.shows_picture() && !options_.snapshot_dir)) &&
+         "pixels are skipped only where no picture is shown or kept");
+}
+
+void Device::wipe_graphics() {
+  paint([](Framebuffer& graphics) { graphics.clear(); });
+  drawing_.clear();
+  forget_scrolls();
+}
 
 void Device::initgraph() {
   trace_.op("initgraph");
   open_ = true;
-  graphics_.clear();
-  drawing_.clear();
   console_.clear();
-  forget_scrolls();
+  wipe_graphics();
   colour_ = fill_colour_ = kWhite;
   font_ = direction_ = 0;
   size_ = 1;
@@ -51,29 +60,21 @@ void Device::initgraph() {
 void Device::closegraph() {
   trace_.op("closegraph");
   open_ = false;
-  graphics_.clear();
-  drawing_.clear();
-  forget_scrolls();
+  wipe_graphics();
 }
 
 void Device::cleardevice() {
   trace_.op("cleardevice");
-  graphics_.clear();
-  drawing_.clear();
-  forget_scrolls();
+  wipe_graphics();
 }
 
 void Device::follow_scrolls() {
   const std::int64_t rows = console_.scrolled_rows() - scrolls_followed_;
   if (rows == 0) return;
+  if (rows >= Console::kRows) return wipe_graphics();
   forget_scrolls();
-  if (rows >= Console::kRows) {
-    graphics_.clear();
-    drawing_.clear();
-    return;
-  }
   const int pixels = static_cast<int>(rows) * Console::kCellHeight;
-  graphics_.scroll_up(pixels);
+  paint([&](Framebuffer& graphics) { graphics.scroll_up(pixels); });
   scroll_drawing(drawing_, pixels);
 }
 
@@ -103,7 +104,7 @@ void Device::line(int x1, int y1, int x2, int y2) {
   trace_.shape("line", x1, y1, x2, y2, colour_);
   if (!open_) return;
   follow_scrolls();
-  graphics_.line(x1, y1, x2, y2, colour_);
+  paint([&](Framebuffer& graphics) { graphics.line(x1, y1, x2, y2, colour_); });
   record({DrawOp::Kind::kLine, x1, y1, x2, y2, colour_, {}});
 }
 
@@ -111,7 +112,7 @@ void Device::rectangle(int left, int top, int right, int bottom) {
   trace_.shape("rectangle", left, top, right, bottom, colour_);
   if (!open_) return;
   follow_scrolls();
-  graphics_.rectangle(left, top, right, bottom, colour_);
+  paint([&](Framebuffer& graphics) { graphics.rectangle(left, top, right, bottom, colour_); });
   record({DrawOp::Kind::kRectangle, left, top, right, bottom, colour_, {}});
 }
 
@@ -119,8 +120,12 @@ void Device::bar(int left, int top, int right, int bottom) {
   trace_.shape("bar", left, top, right, bottom, fill_colour_);
   if (!open_) return;
   follow_scrolls();
-  console_.burn_into(graphics_, left, top, right, bottom);
-  graphics_.bar(left, top, right, bottom, fill_colour_);
+  // The text under the box leaves the console whether or not its pixels are drawn.
+  if (draws_pixels_)
+    console_.burn_into(graphics_, left, top, right, bottom);
+  else
+    console_.erase(left, top, right, bottom);
+  paint([&](Framebuffer& graphics) { graphics.bar(left, top, right, bottom, fill_colour_); });
   record({DrawOp::Kind::kBar, left, top, right, bottom, fill_colour_, {}});
 }
 
@@ -129,7 +134,7 @@ void Device::outtextxy(int x, int y, std::string_view text) {
   if (!open_) return;
   follow_scrolls();
   const Font& face = fonts_.select(font_, size_);
-  face.draw(graphics_, x, y, text, colour_);
+  paint([&](Framebuffer& graphics) { face.draw(graphics, x, y, text, colour_); });
   record({DrawOp::Kind::kText, x, y, x + face.width(text), y + face.height(), colour_,
           std::string(text), font_, size_});
 }
@@ -218,6 +223,7 @@ void Device::finish(int exit_status) {
 }
 
 const Framebuffer& Device::picture() {
+  assert(draws_pixels_ && "a device whose pixels are skipped has no picture");
   follow_scrolls();
   picture_ = graphics_;
   console_.render(picture_);

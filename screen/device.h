@@ -19,10 +19,17 @@
 
 namespace screen {
 
+// Whether drawing reaches the pixels. Where no one will look at them (a headless run that keeps
+// no snapshots) they are skipped: the trace, the console and the drawing handed to the backend
+// stay exactly as they are when the pixels are drawn.
+enum class Pixels { kDrawn, kSkipped };
+
 struct DeviceOptions {
   std::vector<std::filesystem::path> font_dirs;  // the driver directory, then "."
   Trace* trace = nullptr;                        // not owned; may be null
   std::optional<std::filesystem::path> snapshot_dir;
+  // kSkipped only for a backend that does not show the picture, and without snapshots.
+  Pixels pixels = Pixels::kDrawn;
 };
 
 class Device {
@@ -57,7 +64,8 @@ class Device {
   // Once at the end of a run: the last snapshot and the trace's exit record.
   void finish(int exit_status);
 
-  const Framebuffer& picture();  // the graphics with the console drawn over them
+  // The graphics with the console drawn over them; only for a device whose pixels are drawn.
+  const Framebuffer& picture();
   const Console& console() const { return console_; }
 
  private:
@@ -67,15 +75,22 @@ class Device {
   void show();
   void snapshot();
   void record(DrawOp op);
+  // Draws on the graphics when the pixels are drawn at all.
+  template <typename Draw>
+  void paint(Draw&& draw) {
+    if (draws_pixels_) draw(graphics_);
+  }
+  // Blank graphics, nothing drawn: the scrolls before have nothing left to move.
+  void wipe_graphics();
   // The console scrolls the whole screen; the graphics catch up with it only here, before
   // anything is drawn or shown, so a long listing costs no pixels per line.
   void follow_scrolls();
-  // Once the graphics are cleared the scrolls before have nothing left to move: spares a copy.
   void forget_scrolls() { scrolls_followed_ = console_.scrolled_rows(); }
 
   Backend& backend_;
   DeviceOptions options_;
   Trace& trace_;
+  bool draws_pixels_;
   FontSet fonts_;
   Framebuffer graphics_;
   Framebuffer picture_;
