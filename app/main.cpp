@@ -104,6 +104,10 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
       throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
     options.snapshot_dir = *cl.snapshot_dir;
   }
+  // Without a display or snapshots no one sees a pixel: drawing keeps only what the trace and
+  // the screens' state need, which is most of a scripted run's work spared.
+  if (cl.backend == app::BackendKind::kHeadless && !options.snapshot_dir)
+    options.pixels = screen::Pixels::kSkipped;
   return options;
 }
 

@@ -195,7 +195,8 @@ ProgramRun StartedRun::read_back(int wstatus, bool timed_out) {
   result.timed_out = timed_out;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.error_output = folder_.read_file(".err" + tag_);
-  std::ifstream trace(folder_.path() / (".trace" + tag_));
+  result.trace_file = folder_.read_file(".trace" + tag_);
+  std::istringstream trace(result.trace_file);
   for (std::string line; std::getline(trace, line);) {
     // A program killed in the middle of a record leaves that record torn.
     Json record = Json::parse(line, nullptr, !timed_out);

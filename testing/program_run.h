@@ -19,6 +19,7 @@ struct ProgramRun {
   bool timed_out = false;  // killed by wait_at_most
   std::string error_output;
   std::vector<Json> trace;
+  std::string trace_file;  // the trace as the program wrote it, byte for byte
 
   // The records with this "op", in order.
   std::vector<Json> ops(const std::string& op) const;
