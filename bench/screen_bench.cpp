@@ -1,5 +1,6 @@
-// The cost of drawing: the busiest screen (the about page, thirteen stroked titles), one frame
-// of the start menu put together for a backend, and console output that scrolls.
+// The cost of drawing: the busiest screen (the about page, thirteen stroked titles), with its
+// pixels and without them as a headless run without snapshots has it, one frame of the start
+// menu put together for a backend, and console output that scrolls.
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +15,10 @@ namespace {
 
 class Fixture {
  public:
-  explicit Fixture(std::string keys)
+  explicit Fixture(std::string keys, screen::Pixels pixels = screen::Pixels::kDrawn)
       : backend_(std::move(keys)),
-        device_(backend_, screen::DeviceOptions{{"/usr/share/hershey-fonts", "."}, nullptr, {}}) {
+        device_(backend_,
+                screen::DeviceOptions{{"/usr/share/hershey-fonts", "."}, nullptr, {}, pixels}) {
     screen::install(&device_);
   }
   ~Fixture() { screen::install(nullptr); }
@@ -27,11 +29,13 @@ class Fixture {
   screen::Device device_;
 };
 
+template <screen::Pixels kPixels>
 void BM_AboutScreen(benchmark::State& state) {
-  Fixture f(std::string(1'000'000, 'k'));
+  Fixture f(std::string(10'000'000, 'k'), kPixels);
   for (auto _ : state) app::aboutas();
 }
-BENCHMARK(BM_AboutScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_AboutScreen, screen::Pixels::kDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_AboutScreen, screen::Pixels::kSkipped)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeFrame(benchmark::State& state) {
   Fixture f("");
