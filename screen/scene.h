@@ -54,6 +54,7 @@ struct DrawOp {
   Colour colour;
   std::string text;  // kText only
   int font = 0, size = 0;
+  bool operator==(const DrawOp&) const = default;
 };
 
 struct Scene {

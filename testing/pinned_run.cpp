@@ -89,33 +89,42 @@ screen::DeviceOptions program_device_options() {
 
 }  // namespace
 
-PinnedRun run_pinned(const std::vector<SessionPiece>& pieces, const std::tm& now) {
+std::string session_keys(const std::vector<SessionPiece>& pieces) {
   std::string keys;
+  for (const SessionPiece& piece : pieces) keys += piece.keys;
+  return keys;
+}
+
+int run_program_on(screen::Backend& backend, const std::tm& now, screen::Trace* trace) {
+  const mail::ClockOverride clock([now] { return now; });
+  screen::DeviceOptions options = program_device_options();
+  options.trace = trace;
+  screen::Device device(backend, options);
+  screen::install(&device);
+  app::reset_globals();
+  int status;
+  try {
+    status = app::run_program();
+  } catch (const screen::ExitRequest& exit) {
+    status = exit.status;
+  }
+  screen::shown().finish(status);
+  screen::install(nullptr);
+  return status;
+}
+
+PinnedRun run_pinned(const std::vector<SessionPiece>& pieces, const std::tm& now) {
   std::map<int, std::string> at_wait, paused_before;
+  int wait = 1;
   for (const SessionPiece& piece : pieces) {
-    const int wait = static_cast<int>(keys.size()) + 1;
     if (piece.screen) at_wait[wait] = piece.screen;
     if (piece.paused) paused_before[wait] = piece.paused;
-    keys += piece.keys;
+    wait += static_cast<int>(piece.keys.size());
   }
-  PinningBackend backend(keys, at_wait, paused_before);
-  const mail::ClockOverride clock([now] { return now; });
+  PinningBackend backend(session_keys(pieces), at_wait, paused_before);
   screen::Trace trace;
-  screen::DeviceOptions options = program_device_options();
   PinnedRun run;
-  if (trace.open(kTraceFile).ok()) options.trace = &trace;
-  {
-    screen::Device device(backend, options);
-    screen::install(&device);
-    app::reset_globals();
-    try {
-      run.status = app::run_program();
-    } catch (const screen::ExitRequest& exit) {
-      run.status = exit.status;
-    }
-    screen::shown().finish(run.status);
-    screen::install(nullptr);
-  }
+  run.status = run_program_on(backend, now, trace.open(kTraceFile).ok() ? &trace : nullptr);
   trace.flush();
   std::ifstream in(kTraceFile);
   for (std::string line; std::getline(in, line);) run.trace.push_back(Json::parse(line));

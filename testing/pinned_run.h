@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "screen/backend.h"
 #include "screen/framebuffer.h"
+#include "screen/trace.h"
 #include "testing/program_run.h"
 
 namespace testing_support {
@@ -37,6 +39,12 @@ struct PinnedRun {
 // Runs the program from start-up in the current directory with the keys of `pieces`, the
 // fonts the program finds and local_now() answering `now`.
 PinnedRun run_pinned(const std::vector<SessionPiece>& pieces, const std::tm& now);
+
+// The keys of all the pieces, one after the other.
+std::string session_keys(const std::vector<SessionPiece>& pieces);
+
+// The same run on a backend of the caller's, which types the keys; the exit status.
+int run_program_on(screen::Backend& backend, const std::tm& now, screen::Trace* trace = nullptr);
 
 // The picture that the calls of `trace` leave on the screen when the program waits for its
 // `wait`-th key, drawn afresh on a device of its own. `change`, when given, may alter each

@@ -26,7 +26,7 @@ class TerminalBackend final : public Backend {
 
   // The frame is held until the terminal is large enough to show it.
   void present(const Scene& scene) override {
-    grid_ = lay_out_terminal(scene);
+    grid_ = layout_.lay_out(scene);
     screen_.show(grid_, cursor_);
     while (!screen_.big_enough()) take_input(kPollMs);
   }
@@ -75,6 +75,7 @@ class TerminalBackend final : public Backend {
 
   TerminalScreen screen_;
   double delay_scale_;
+  TerminalLayout layout_;
   TerminalGrid grid_;
   Cursor cursor_ = Cursor::kHidden;
   std::deque<int> keys_;

@@ -1,6 +1,7 @@
 #include "screen/terminal/layout.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "screen/cp437.h"
 #include "screen/terminal/strokes.h"
@@ -25,16 +26,6 @@ CellBox cells_of_bar(const DrawOp& bar) {
 bool on_screen(const DrawOp& bar) {
   return std::max(bar.x1, bar.x2) >= 0 && std::min(bar.x1, bar.x2) < Framebuffer::kWidth &&
          std::max(bar.y1, bar.y2) >= 0 && std::min(bar.y1, bar.y2) < Framebuffer::kHeight;
-}
-
-void fill_bar(const DrawOp& op, StrokeLayer& strokes, TextLayer& texts, TerminalGrid& grid) {
-  strokes.cover(op.x1, op.y1, op.x2, op.y2);
-  if (!on_screen(op)) return;
-  const CellBox box = cells_of_bar(op);
-  texts.cover(box);
-  for (int row = box.top; row <= box.bottom; ++row)
-    for (int column = box.left; column <= box.right; ++column)
-      grid.at(column, row).background = op.colour;
 }
 
 bool blank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
@@ -71,32 +62,6 @@ void compose(const TextLayer& texts, const StrokeCells& lines, TerminalGrid& gri
   }
 }
 
-// Bars hide what was drawn before them.
-void draw_graphics(std::span<const DrawOp> drawing, const ConsoleCells& console,
-                   TerminalGrid& grid) {
-  StrokeLayer strokes;
-  TextLayer texts;
-  for (const DrawOp& op : drawing) {
-    switch (op.kind) {
-      case DrawOp::Kind::kLine:
-        strokes.line(op.x1, op.y1, op.x2, op.y2, op.colour);
-        break;
-      case DrawOp::Kind::kRectangle:
-        strokes.rectangle(op.x1, op.y1, op.x2, op.y2, op.colour);
-        break;
-      case DrawOp::Kind::kBar:
-        fill_bar(op, strokes, texts, grid);
-        break;
-      case DrawOp::Kind::kText:
-        texts.place(op);
-        break;
-    }
-  }
-  StrokeCells lines = strokes.resolve();
-  keep_lines_out_of_console_text(console, lines);
-  compose(texts, lines, grid);
-}
-
 // A blank console cell lets the drawing show through; any other shows over it, on black as a
 // text console does, so that typed text stays readable over a bar.
 void overlay_console(const ConsoleCells& console, TerminalGrid& grid) {
@@ -113,12 +78,76 @@ void overlay_console(const ConsoleCells& console, TerminalGrid& grid) {
 
 }  // namespace
 
-TerminalGrid lay_out_terminal(const Scene& scene) {
+struct TerminalLayout::Layers {
+  StrokeLayer strokes;
+  TextLayer texts;
+  std::array<Colour, kColumns * kRows> backgrounds{};  // the colours of the bars
+  std::optional<StrokeCells> lines;  // the strokes as cells, while none has changed since
+
+  // Bars hide what was drawn before them.
+  void apply(const DrawOp& op) {
+    switch (op.kind) {
+      case DrawOp::Kind::kLine:
+        strokes.line(op.x1, op.y1, op.x2, op.y2, op.colour);
+        break;
+      case DrawOp::Kind::kRectangle:
+        strokes.rectangle(op.x1, op.y1, op.x2, op.y2, op.colour);
+        break;
+      case DrawOp::Kind::kBar:
+        fill_bar(op);
+        break;
+      case DrawOp::Kind::kText:
+        texts.place(op);
+        return;  // texts are no strokes
+    }
+    lines.reset();
+  }
+
+  void fill_bar(const DrawOp& op) {
+    strokes.cover(op.x1, op.y1, op.x2, op.y2);
+    if (!on_screen(op)) return;
+    const CellBox box = cells_of_bar(op);
+    texts.cover(box);
+    for (int row = box.top; row <= box.bottom; ++row)
+      for (int column = box.left; column <= box.right; ++column)
+        backgrounds[row * kColumns + column] = op.colour;
+  }
+
+  void draw(const ConsoleCells& console, TerminalGrid& grid) {
+    if (!lines) lines = strokes.resolve();
+    StrokeCells shown = *lines;
+    keep_lines_out_of_console_text(console, shown);
+    for (int i = 0; i < kColumns * kRows; ++i) grid.cells[i].background = backgrounds[i];
+    compose(texts, shown, grid);
+  }
+};
+
+TerminalLayout::TerminalLayout() : layers_(std::make_unique<Layers>()) {}
+TerminalLayout::~TerminalLayout() = default;
+
+TerminalGrid TerminalLayout::lay_out(const Scene& scene) {
   TerminalGrid grid;
-  if (scene.graphics_open) draw_graphics(scene.drawing, scene.console, grid);
+  if (scene.graphics_open) {
+    const std::span<const DrawOp> drawing = scene.drawing;
+    if (drawing.size() < applied_.size() ||
+        !std::equal(applied_.begin(), applied_.end(), drawing.begin())) {
+      applied_.clear();
+      layers_->strokes.clear();
+      layers_->texts = TextLayer();
+      layers_->backgrounds.fill(kBlack);
+      layers_->lines.reset();
+    }
+    for (const DrawOp& op : drawing.subspan(applied_.size())) {
+      layers_->apply(op);
+      applied_.push_back(op);
+    }
+    layers_->draw(scene.console, grid);
+  }
   overlay_console(scene.console, grid);
   return grid;
 }
+
+TerminalGrid lay_out_terminal(const Scene& scene) { return TerminalLayout().lay_out(scene); }
 
 std::string terminal_row_utf8(const TerminalGrid& grid, int row) {
   std::string out;

@@ -39,31 +39,51 @@ bool TerminalScreen::big_enough() const {
 }
 
 void TerminalScreen::show(const TerminalGrid& grid, Cursor cursor) {
-  if (big_enough())
-    show_grid(grid, cursor);
-  else
+  if (!big_enough()) {
+    shown_.reset();
     show_too_small();
+  } else if (shown_ && shown_->grid == grid && shown_->cursor == cursor) {
+    return;
+  } else {
+    show_grid(grid, cursor);
+  }
   cursesw::update();
 }
 
+// A resized terminal is drawn anew, centred again.
+cursesw::Input TerminalScreen::wait_input(int timeout_ms) {
+  const cursesw::Input input = cursesw::wait_input(timeout_ms);
+  if (input.kind == cursesw::Input::Kind::kResize) shown_.reset();
+  return input;
+}
+
 // The screen is black whatever the terminal's own colours, as the program was drawn on black.
+// After the first grid, only the cells that changed are put.
 void TerminalScreen::show_grid(const TerminalGrid& grid, Cursor cursor) {
   const int top = (cursesw::height() - kRows) / 2, left = (cursesw::width() - kColumns) / 2;
-  cursesw::blank(pair_for(kLightGrey, kBlack));
+  const bool whole = !shown_ || shown_->top != top || shown_->left != left;
+  if (whole) {
+    cursesw::blank(pair_for(kLightGrey, kBlack));
+    shown_ = Shown{grid, cursor, top, left};
+  }
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const TerminalCell& cell = grid.at(column, row);
-      const TerminalColour fg = terminal_colour(cell.foreground, colours_, Layer::kForeground);
-      const cursesw::Look look = colours_ == 0 && cell.background != kBlack
-                                     ? cursesw::Look::kReverse
-                                 : fg.bold ? cursesw::Look::kBold
-                                           : cursesw::Look::kPlain;
-      cursesw::put(top + row, left + column, cell.ch, pair_for(cell.foreground, cell.background),
-                   look);
+      if (whole || cell != shown_->grid.at(column, row)) put_cell(top + row, left + column, cell);
     }
   }
+  shown_->grid = grid;
+  shown_->cursor = cursor;
   cursesw::place_cursor(cursor == Cursor::kAtConsole, top + grid.cursor_row,
                         left + grid.cursor_column);
+}
+
+void TerminalScreen::put_cell(int row, int column, const TerminalCell& cell) {
+  const TerminalColour fg = terminal_colour(cell.foreground, colours_, Layer::kForeground);
+  const cursesw::Look look = colours_ == 0 && cell.background != kBlack ? cursesw::Look::kReverse
+                             : fg.bold                                  ? cursesw::Look::kBold
+                                                                        : cursesw::Look::kPlain;
+  cursesw::put(row, column, cell.ch, pair_for(cell.foreground, cell.background), look);
 }
 
 void TerminalScreen::show_too_small() {

@@ -3,6 +3,7 @@
 // notice while the terminal is too small to hold it.
 
 #include <array>
+#include <optional>
 
 #include "screen/terminal/curses_io.h"
 #include "screen/terminal/layout.h"
@@ -20,17 +21,27 @@ class TerminalScreen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   bool big_enough() const;
+  // Sends only what differs from the grid shown last, and nothing when nothing does.
   void show(const TerminalGrid& grid, Cursor cursor);
-  cursesw::Input wait_input(int timeout_ms) { return cursesw::wait_input(timeout_ms); }
+  cursesw::Input wait_input(int timeout_ms);
 
  private:
+  // What the terminal shows, for as long as it shows a grid.
+  struct Shown {
+    TerminalGrid grid;
+    Cursor cursor;
+    int top, left;  // where the grid starts
+  };
+
   void show_grid(const TerminalGrid& grid, Cursor cursor);
+  void put_cell(int row, int column, const TerminalCell& cell);
   void show_too_small();
   short pair_for(Colour foreground, Colour background);
 
   int colours_ = 0;
   short next_pair_ = 1;
   std::array<short, 256> pairs_{};  // by foreground * 16 + background; 0 until made
+  std::optional<Shown> shown_;
 };
 
 }  // namespace screen

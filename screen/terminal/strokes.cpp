@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "screen/framebuffer.h"
 #include "screen/terminal/box_chars.h"
@@ -41,23 +42,21 @@ struct Run {
   Colour colour;
 };
 
-// The runs of two pixels or more along every row or every column.
-std::vector<Run> find_runs(const std::vector<std::uint8_t>& kinds,
-                           const std::vector<Colour>& colours, Axis axis) {
+// The runs of two pixels or more along every line of `bits`, line after line, each line's from
+// its start; a run takes the colour of its first pixel.
+template <typename Bits>
+void find_runs(const Bits& bits, int lines, const Colour* colours, Axis axis,
+               std::vector<Run>& runs) {
   const bool across = axis == Axis::kAcross;
-  const int lines = across ? kHeight : kWidth, length = across ? kWidth : kHeight;
-  const std::uint8_t wanted = across ? kAcrossKinds : kUpDownKinds;
-  auto pixel = [across](int at, int i) { return across ? index(i, at) : index(at, i); };
-  std::vector<Run> runs;
   for (int at = 0; at < lines; ++at) {
-    for (int i = 0; i < length; ++i) {
-      if (!(kinds[pixel(at, i)] & wanted)) continue;
-      const int from = i;
-      while (i + 1 < length && (kinds[pixel(at, i + 1)] & wanted)) ++i;
-      if (i > from) runs.push_back({at, from, i, colours[pixel(at, from)]});
+    for (int from = bits.next_set(at, 0); from < (across ? kWidth : kHeight);
+         from = bits.next_set(at, from)) {
+      const int to = bits.next_clear(at, from) - 1;
+      if (to > from)
+        runs.push_back({at, from, to, colours[across ? index(from, at) : index(at, from)]});
+      from = to + 1;
     }
   }
-  return runs;
 }
 
 // Maps a pixel coordinate to its cell, putting lines that lie within kMergePx of each other
@@ -111,34 +110,56 @@ char32_t angled_char(std::uint8_t kind) {
   return kind & kFalling ? U'╲' : U'╱';
 }
 
-bool has(const std::vector<std::uint8_t>& kinds, int x, int y, std::uint8_t wanted) {
-  return x >= 0 && x < kWidth && y >= 0 && y < kHeight && (kinds[index(x, y)] & wanted);
-}
-
-// A point that no line passes through, such as the first step of a growing line.
-bool lone_point(const std::vector<std::uint8_t>& kinds, int x, int y) {
-  return (kinds[index(x, y)] & kPoint) && !has(kinds, x - 1, y, kAcrossKinds) &&
-         !has(kinds, x + 1, y, kAcrossKinds) && !has(kinds, x, y - 1, kUpDownKinds) &&
-         !has(kinds, x, y + 1, kUpDownKinds);
-}
-
 }  // namespace
 
-StrokeLayer::StrokeLayer() : kinds_(kWidth * kHeight, 0), colours_(kWidth * kHeight, kBlack) {}
+StrokeLayer::StrokeLayer()
+    : kinds_(std::make_unique_for_overwrite<std::uint8_t[]>(kWidth * kHeight)),
+      colours_(std::make_unique_for_overwrite<Colour[]>(kWidth * kHeight)) {}
+
+void StrokeLayer::clear() {
+  stroked_.clear();
+  across_.clear();
+  updown_.clear();
+  odd_.clear();
+}
+
+std::uint8_t StrokeLayer::kind_at(int x, int y) const {
+  return stroked_.test(y, x) ? kinds_[index(x, y)] : 0;
+}
 
 void StrokeLayer::mark(int x, int y, std::uint8_t kind, Colour c) {
   if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-  kinds_[index(x, y)] |= kind;
+  const std::uint8_t now = kind_at(x, y) | kind;
+  kinds_[index(x, y)] = now;
   colours_[index(x, y)] = c;
+  stroked_.set(y, x);
+  if (now & kAcrossKinds) across_.set(y, x);
+  if (now & kUpDownKinds) updown_.set(x, y);
+  if (now & (kAngled | kPoint)) odd_.set(y, x);
 }
 
 void StrokeLayer::line(int x1, int y1, int x2, int y2, Colour c) {
   if (x1 == x2 && y1 == y2) return mark(x1, y1, kPoint, c);
   if (x1 != x2 && y1 != y2) return diagonal(x1, y1, x2, y2, c);
-  const std::uint8_t kind = y1 == y2 ? kHorizontal : kVertical;
-  for (int x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), kWidth - 1); ++x)
-    for (int y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), kHeight - 1); ++y)
-      mark(x, y, kind, c);
+  const bool horizontal = y1 == y2;
+  const int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kWidth - 1);
+  const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kHeight - 1);
+  if (left > right || top > bottom) return;
+  // A straight line adds its own kind only, so of the bit maps only its axis's changes.
+  const std::uint8_t kind = horizontal ? kHorizontal : kVertical;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      kinds_[index(x, y)] = kind_at(x, y) | kind;
+      colours_[index(x, y)] = c;
+    }
+  }
+  if (horizontal) {
+    stroked_.set(top, left, right);
+    across_.set(top, left, right);
+  } else {
+    for (int y = top; y <= bottom; ++y) stroked_.set(y, left);
+    updown_.set(left, top, bottom);
+  }
 }
 
 void StrokeLayer::rectangle(int left, int top, int right, int bottom, Colour c) {
@@ -163,13 +184,30 @@ void StrokeLayer::diagonal(int x1, int y1, int x2, int y2, Colour c) {
 void StrokeLayer::cover(int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
-    for (int x = std::max(left, 0); x <= std::min(right, kWidth - 1); ++x) kinds_[index(x, y)] = 0;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, kWidth - 1);
+  bottom = std::min(bottom, kHeight - 1);
+  if (left > right || top > bottom) return;
+  for (int y = top; y <= bottom; ++y) {
+    stroked_.clear(y, left, right);
+    across_.clear(y, left, right);
+    odd_.clear(y, left, right);
+  }
+  for (int x = left; x <= right; ++x) updown_.clear(x, top, bottom);
+}
+
+// A point that no line passes through, such as the first step of a growing line.
+bool StrokeLayer::lone_point(int x, int y) const {
+  return (kind_at(x, y) & kPoint) && !(x > 0 && across_.test(y, x - 1)) &&
+         !(x + 1 < kWidth && across_.test(y, x + 1)) && !(y > 0 && updown_.test(x, y - 1)) &&
+         !(y + 1 < kHeight && updown_.test(x, y + 1));
 }
 
 StrokeCells StrokeLayer::resolve() const {
-  const std::vector<Run> across = find_runs(kinds_, colours_, Axis::kAcross);
-  const std::vector<Run> updown = find_runs(kinds_, colours_, Axis::kUpDown);
+  std::vector<Run> across, updown;
+  find_runs(across_, kHeight, colours_.get(), Axis::kAcross, across);
+  find_runs(updown_, kWidth, colours_.get(), Axis::kUpDown, updown);
   const std::vector<int> row_of = snap_table(across, kHeight, kCellHeight);
   const std::vector<int> column_of = snap_table(updown, kWidth, kCellWidth);
   Crossings crossings{};
@@ -186,13 +224,13 @@ StrokeCells StrokeLayer::resolve() const {
   }
   // Angled lines and lone points fill only cells that no straight line passes through.
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = odd_.next_set(y, 0); x < kWidth; x = odd_.next_set(y, x + 1)) {
       const std::uint8_t kind = kinds_[index(x, y)];
       StrokeCell& cell = out[(y / kCellHeight) * kColumns + x / kCellWidth];
-      if (cell.ch != 0 || kind == 0) continue;
+      if (cell.ch != 0) continue;
       if (kind & kAngled)
         cell = {angled_char(kind), colours_[index(x, y)]};
-      else if (lone_point(kinds_, x, y))
+      else if (lone_point(x, y))
         cell = {U'·', colours_[index(x, y)]};
     }
   }

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
+#include "screen/framebuffer.h"
 #include "screen/terminal/layout.h"
+#include "screen/terminal/pixel_bits.h"
 
 namespace screen {
 
@@ -18,10 +20,13 @@ struct StrokeCell {
 using StrokeCells = std::array<StrokeCell, TerminalGrid::kColumns * TerminalGrid::kRows>;
 
 // Strokes are kept as pixels, so that a bar drawn later hides exactly what it covers and the
-// one-pixel steps of a growing line join up into that line.
+// one-pixel steps of a growing line join up into that line. Beside the pixels, bit maps of
+// where strokes pass let the cells be worked out from the stroked pixels alone.
 class StrokeLayer {
  public:
   StrokeLayer();
+  // Forgets every stroke.
+  void clear();
   void line(int x1, int y1, int x2, int y2, Colour c);
   void rectangle(int left, int top, int right, int bottom, Colour c);
   // A filled bar hides the strokes under it.
@@ -29,11 +34,23 @@ class StrokeLayer {
   StrokeCells resolve() const;
 
  private:
+  static constexpr int kWidth = Framebuffer::kWidth, kHeight = Framebuffer::kHeight;
+  using Rows = PixelBits<kHeight, kWidth>;     // a line per pixel row
+  using Columns = PixelBits<kWidth, kHeight>;  // a line per pixel column
+
+  // The kinds of strokes through the pixel, or 0 where none passes.
+  std::uint8_t kind_at(int x, int y) const;
   void mark(int x, int y, std::uint8_t kind, Colour c);
   void diagonal(int x1, int y1, int x2, int y2, Colour c);
+  bool lone_point(int x, int y) const;
 
-  std::vector<std::uint8_t> kinds_;  // per pixel, which strokes pass
-  std::vector<Colour> colours_;      // per pixel, the colour drawn last
+  // Per pixel, which strokes pass and the colour drawn last; set only where stroked_ says so.
+  std::unique_ptr<std::uint8_t[]> kinds_;
+  std::unique_ptr<Colour[]> colours_;
+  Rows stroked_;    // any stroke
+  Rows across_;     // a horizontal line or a point
+  Columns updown_;  // a vertical line or a point
+  Rows odd_;        // a line at an angle or a point: what no run of the two axes shows
 };
 
 }  // namespace screen

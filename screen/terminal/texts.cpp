@@ -29,7 +29,7 @@ void TextLayer::place(const DrawOp& op) {
   const int column = std::clamp((op.x1 + kCellWidth / 2) / kCellWidth, 0, kColumns - length);
   const int row = make_room(first_row, column, text, op.y1);
   const int id = static_cast<int>(placed_.size());
-  placed_.push_back({row, op.y1, text});
+  placed_.push_back({row, op.y1, std::string(text)});
   for (int i = 0; i < length; ++i) {
     owner_[row * kColumns + column + i] = id;
     cells_[row * kColumns + column + i] = {cp437_to_unicode(static_cast<std::uint8_t>(text[i])),

@@ -3,6 +3,7 @@
 // its middle from the cell nearest to where it was drawn.
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,6 @@ struct TextCell {
 class TextLayer {
  public:
   TextLayer();
-  // Texts keep the scene's strings: the layer must not outlive the drawing it was given.
   void place(const DrawOp& text);
   // A filled bar hides the text under it.
   void cover(const CellBox& box);
@@ -34,7 +34,7 @@ class TextLayer {
   static constexpr int kColumns = TerminalGrid::kColumns, kRows = TerminalGrid::kRows;
   struct Placed {
     int row, y;
-    std::string_view text;
+    std::string text;
   };
 
   int make_room(int row, int column, std::string_view text, int y);
