@@ -1,7 +1,11 @@
 #include "screen/console.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "screen/font.h"
 
@@ -27,6 +31,49 @@ bool is_control(char c) {
   constexpr unsigned kControls = 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r';
   const auto code = static_cast<unsigned char>(c);
   return code <= '\r' && (kControls >> code & 1u);
+}
+
+// Whether any of the eight characters of `word` is below 14, so may be a control character.
+// Exact up to the first such byte; bytes after it may be flagged wrongly, which only sends
+// the search on a character at a time.
+bool may_hold_control(std::uint64_t word) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  return ((word - 14 * kEveryByte) & ~word & 0x80 * kEveryByte) != 0;
+}
+
+// How many of the first `room` characters come before a control character: eight at a time
+// while none of them can be one, as in the rows of a listing.
+int run_length(const char* at, int room) {
+  int n = 0;
+  for (std::uint64_t word; n + 8 <= room; n += 8) {
+    std::memcpy(&word, at + n, sizeof word);
+    if (may_hold_control(word)) break;
+  }
+  while (n < room && !is_control(at[n])) ++n;
+  return n;
+}
+
+// Four characters (the low bytes of `chars`) as the bytes of four cells of the colour, in
+// memory order on a little-endian machine: each character, then its colour.
+std::uint64_t four_cells(std::uint64_t chars, Colour colour) {
+  chars = (chars | chars << 16) & 0x0000FFFF0000FFFF;
+  chars = (chars | chars << 8) & 0x00FF00FF00FF00FF;
+  return chars | colour * 0x0100010001000100;
+}
+
+// The n characters as cells of the colour, eight at a time where the byte order allows.
+void store_cells(Cell* cells, const char* text, int n, Colour colour) {
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t chars; i + 8 <= n; i += 8) {
+      std::memcpy(&chars, text + i, sizeof chars);
+      const std::uint64_t cells_bytes[2] = {four_cells(chars & 0xFFFFFFFF, colour),
+                                            four_cells(chars >> 32, colour)};
+      std::memcpy(cells + i, cells_bytes, sizeof cells_bytes);
+    }
+  }
+  for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), colour};
 }
 
 }  // namespace
@@ -68,10 +115,8 @@ void Console::control(char c) {
 const char* Console::put_run(const char* at, const char* end) {
   const int column = cells_.cursor_column;
   const int room = static_cast<int>(std::min<std::ptrdiff_t>(end - at, kColumns - column + 1));
-  int n = 0;
-  while (n < room && !is_control(at[n])) ++n;
-  Cell* const cells = &cells_.at(column, cells_.cursor_row);
-  for (int i = 0; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(at[i]), colour_};
+  const int n = run_length(at, room);
+  store_cells(&cells_.at(column, cells_.cursor_row), at, n, colour_);
   cells_.cursor_column = column + n;
   if (cells_.cursor_column > kColumns) new_line();
   return at + n;
