@@ -1,7 +1,7 @@
 #include "screen/console.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,45 +33,49 @@ bool is_control(char c) {
   return code <= '\r' && (kControls >> code & 1u);
 }
 
-// Whether any of the eight characters of `word` is below 14, so may be a control character.
-// Exact up to the first such byte; bytes after it may be flagged wrongly, which only sends
-// the search on a character at a time.
-bool may_hold_control(std::uint64_t word) {
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-  return ((word - 14 * kEveryByte) & ~word & 0x80 * kEveryByte) != 0;
+// Sixteen characters at a time, in the compiler's portable vectors: the search for a control
+// character and the spreading of characters into cells cost a few instructions per sixteen.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* text) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  return bytes;
 }
 
-// How many of the first `room` characters come before a control character: eight at a time
+// Whether any of the sixteen characters is below 14, so may be a control character.
+bool may_hold_control(Bytes16 chars) {
+  const auto low = chars < 14;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &low, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// How many of the first `room` characters come before a control character: sixteen at a time
 // while none of them can be one, as in the rows of a listing.
 int run_length(const char* at, int room) {
   int n = 0;
-  for (std::uint64_t word; n + 8 <= room; n += 8) {
-    std::memcpy(&word, at + n, sizeof word);
-    if (may_hold_control(word)) break;
-  }
+  while (n + 16 <= room && !may_hold_control(load16(at + n))) n += 16;
   while (n < room && !is_control(at[n])) ++n;
   return n;
 }
 
-// Four characters (the low bytes of `chars`) as the bytes of four cells of the colour, in
-// memory order on a little-endian machine: each character, then its colour.
-std::uint64_t four_cells(std::uint64_t chars, Colour colour) {
-  chars = (chars | chars << 16) & 0x0000FFFF0000FFFF;
-  chars = (chars | chars << 8) & 0x00FF00FF00FF00FF;
-  return chars | colour * 0x0100010001000100;
-}
-
-// The n characters as cells of the colour, eight at a time where the byte order allows.
+// The n characters as cells of the colour. A cell is its character, then its colour, so
+// sixteen characters interleaved with sixteen colours make sixteen cells.
 void store_cells(Cell* cells, const char* text, int n, Colour colour) {
-  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, colour) == 1);
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  auto* const bytes = reinterpret_cast<unsigned char*>(cells);
+  const Bytes16 colours = Bytes16{} + colour;
   int i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (std::uint64_t chars; i + 8 <= n; i += 8) {
-      std::memcpy(&chars, text + i, sizeof chars);
-      const std::uint64_t cells_bytes[2] = {four_cells(chars & 0xFFFFFFFF, colour),
-                                            four_cells(chars >> 32, colour)};
-      std::memcpy(cells + i, cells_bytes, sizeof cells_bytes);
-    }
+  for (; i + 16 <= n; i += 16) {
+    const Bytes16 chars = load16(text + i);
+    const Bytes16 first = __builtin_shufflevector(chars, colours, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                  5, 21, 6, 22, 7, 23);
+    const Bytes16 second = __builtin_shufflevector(chars, colours, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                   28, 13, 29, 14, 30, 15, 31);
+    std::memcpy(bytes + 2 * i, &first, sizeof first);
+    std::memcpy(bytes + 2 * i + 16, &second, sizeof second);
   }
   for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), colour};
 }
