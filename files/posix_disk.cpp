@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/posix_file.h"
 #include "files/disk.h"
+#include "files/early_writeback.h"
 #include "files/file_access.h"
 
 namespace files {
@@ -35,10 +37,18 @@ class PosixReadFile : public ReadFile {
   int fd_;
 };
 
+// Whether the disk starts on a file's pages while it is still being written
+// (files/early_writeback.h): for a new file written front to back, never for an append.
+enum class Writeback { kAtFlush, kEarly };
+
 class PosixWriteFile : public WriteFile {
  public:
-  PosixWriteFile(int fd, bool created) : fd_(fd), created_(created) {}
+  PosixWriteFile(int fd, bool created, Writeback writeback = Writeback::kAtFlush)
+      : fd_(fd),
+        created_(created),
+        early_(writeback == Writeback::kEarly ? std::make_unique<EarlyWriteback>(fd) : nullptr) {}
   ~PosixWriteFile() override {
+    early_.reset();  // the helper is done with the descriptor before it goes
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -47,7 +57,9 @@ class PosixWriteFile : public WriteFile {
       ssize_t n = retry([&] { return ::write(fd_, data.data(), data.size()); });
       if (n < 0) return from_errno(errno);
       data = data.subspan(static_cast<std::size_t>(n));
+      written_ += static_cast<std::uint64_t>(n);
     }
+    if (early_) early_->written(written_);
     return Status::success();
   }
 
@@ -64,11 +76,13 @@ class PosixWriteFile : public WriteFile {
   }
 
   Status sync() override {
+    if (early_) early_->stop();
     int rc = retry([&] { return ::fsync(fd_); });
     return rc == 0 ? Status::success() : from_errno(errno);
   }
 
   Status close() override {
+    early_.reset();
     int rc = ::close(fd_);  // never retried: the descriptor is gone whatever close says
     fd_ = -1;
     return rc == 0 || errno == EINTR ? Status::success() : from_errno(errno);
@@ -79,6 +93,8 @@ class PosixWriteFile : public WriteFile {
  private:
   int fd_;
   bool created_;
+  std::unique_ptr<EarlyWriteback> early_;
+  std::uint64_t written_ = 0;  // by this object, from the offset it was opened at
 };
 
 // Every file of the folder is a regular file with no second name: anything else under one of
@@ -127,7 +143,7 @@ Status PosixDisk::open_write(std::string_view name, std::unique_ptr<WriteFile>* 
   int fd = -1;
   Status opened = open_own(name, O_WRONLY | O_CREAT | O_EXCL, &fd);
   if (!opened.ok()) return opened;
-  auto created = std::make_unique<PosixWriteFile>(fd, true);
+  auto created = std::make_unique<PosixWriteFile>(fd, true, Writeback::kEarly);
   if (const Status fitted = fit_access(fd, Opened::kEmptied); !fitted.ok()) return fitted;
   *file = std::move(created);
   return Status::success();

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "files/disk.h"
 #include "testing/scratch_dir.h"
@@ -144,6 +146,37 @@ TEST_F(PosixDiskTest, AppendWritesAtTheEndEvenAfterTruncate) {
   ASSERT_TRUE(file->close().ok());
   EXPECT_EQ(size, 5u);
   EXPECT_EQ(file_bytes("box"), "abcxy");
+}
+
+// A new file large enough that the disk starts on it while it is written (early writeback)
+// holds every byte, whether it is flushed midway and written on, flushed and closed, closed
+// only, or dropped unclosed.
+TEST_F(PosixDiskTest, AFileOfManyMegabytesHoldsEveryByteHoweverItsWritingEnds) {
+  enum class End { kSyncedMidwayThenClosed, kSyncedAndClosed, kClosed, kDropped };
+  for (const End end :
+       {End::kSyncedMidwayThenClosed, End::kSyncedAndClosed, End::kClosed, End::kDropped}) {
+    std::string expected;
+    {
+      std::unique_ptr<WriteFile> file;
+      ASSERT_TRUE(disk_.open_write("big", &file).ok());
+      for (int piece = 0; piece < 160; ++piece) {  // 10 MiB in pieces of 64 KiB
+        std::vector<std::uint8_t> bytes(64 << 10);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i * 7 + piece) & 0xFF;
+        ASSERT_TRUE(file->write(bytes).ok());
+        expected.append(bytes.begin(), bytes.end());
+        if (piece == 80 && end == End::kSyncedMidwayThenClosed) {
+          ASSERT_TRUE(file->sync().ok());
+        }
+      }
+      if (end == End::kSyncedAndClosed) {
+        ASSERT_TRUE(file->sync().ok());
+      }
+      if (end != End::kDropped) {
+        ASSERT_TRUE(file->close().ok());
+      }
+    }
+    EXPECT_TRUE(file_bytes("big") == expected) << static_cast<int>(end);
+  }
 }
 
 TEST_F(PosixDiskTest, RenameReplacesTheTarget) {

@@ -16,8 +16,11 @@ namespace {
 
 // Files are read and written in blocks of this size, not a system call per record: a whole
 // number of pages, large enough that the calls cost little beside the copying, small enough
-// that the block stays in the processor's cache while it is scanned.
-constexpr std::size_t kBlockBytes = 128 * 1024;
+// that the block stays in the processor's cache while it is scanned. Measured on a mailbox of
+// 10^6 records, its listing and a delete by id: 128 KiB blocks spent half the time of the
+// copying again in the calls themselves; 512 KiB costs little more than the copying, and
+// keeps a run that reads by id well inside its 8 MiB.
+constexpr std::size_t kBlockBytes = 512 * 1024;
 
 Status failure(const std::string& doing, const Status& cause) {
   return Status::error("could not " + doing + ": " + cause.message());

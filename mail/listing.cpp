@@ -63,8 +63,7 @@ void write_row(const Row& row) {
   column(row.subject, 20);
   column(row.date, 22);
   *out++ = '\n';
-  cout.write(line, out - line);
-  cout.flush();
+  write_flushed({line, static_cast<std::size_t>(out - line)});
 }
 
 // A text field of a record's image as the decoded record holds it: up to its terminator, at

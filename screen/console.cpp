@@ -1,7 +1,11 @@
 #include "screen/console.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "screen/font.h"
 
@@ -27,6 +31,53 @@ bool is_control(char c) {
   constexpr unsigned kControls = 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r';
   const auto code = static_cast<unsigned char>(c);
   return code <= '\r' && (kControls >> code & 1u);
+}
+
+// Sixteen characters at a time, in the compiler's portable vectors: the search for a control
+// character and the spreading of characters into cells cost a few instructions per sixteen.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* text) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  return bytes;
+}
+
+// Whether any of the sixteen characters is below 14, so may be a control character.
+bool may_hold_control(Bytes16 chars) {
+  const auto low = chars < 14;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &low, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// How many of the first `room` characters come before a control character: sixteen at a time
+// while none of them can be one, as in the rows of a listing.
+int run_length(const char* at, int room) {
+  int n = 0;
+  while (n + 16 <= room && !may_hold_control(load16(at + n))) n += 16;
+  while (n < room && !is_control(at[n])) ++n;
+  return n;
+}
+
+// The n characters as cells of the colour. A cell is its character, then its colour, so
+// sixteen characters interleaved with sixteen colours make sixteen cells.
+void store_cells(Cell* cells, const char* text, int n, Colour colour) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, colour) == 1);
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  auto* const bytes = reinterpret_cast<unsigned char*>(cells);
+  const Bytes16 colours = Bytes16{} + colour;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Bytes16 chars = load16(text + i);
+    const Bytes16 first = __builtin_shufflevector(chars, colours, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                  5, 21, 6, 22, 7, 23);
+    const Bytes16 second = __builtin_shufflevector(chars, colours, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                   28, 13, 29, 14, 30, 15, 31);
+    std::memcpy(bytes + 2 * i, &first, sizeof first);
+    std::memcpy(bytes + 2 * i + 16, &second, sizeof second);
+  }
+  for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), colour};
 }
 
 }  // namespace
@@ -68,10 +119,8 @@ void Console::control(char c) {
 const char* Console::put_run(const char* at, const char* end) {
   const int column = cells_.cursor_column;
   const int room = static_cast<int>(std::min<std::ptrdiff_t>(end - at, kColumns - column + 1));
-  int n = 0;
-  while (n < room && !is_control(at[n])) ++n;
-  Cell* const cells = &cells_.at(column, cells_.cursor_row);
-  for (int i = 0; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(at[i]), colour_};
+  const int n = run_length(at, room);
+  store_cells(&cells_.at(column, cells_.cursor_row), at, n, colour_);
   cells_.cursor_column = column + n;
   if (cells_.cursor_column > kColumns) new_line();
   return at + n;

@@ -23,13 +23,26 @@ TEST(Console, WrapsAfterColumnEightyAndScrollsBelowTheLastRow) {
   EXPECT_EQ(c.row(), 30);
 }
 
+// Every control character after each count of plain ones, so that one falls at every place
+// of the eight characters a run is searched by.
+std::string controls_at_every_place() {
+  std::string text;
+  for (int before = 0; before <= 17; ++before)
+    for (const char control : {'\n', '\t', '\r', '\b'}) text += std::string(before, 'k') + control;
+  return text;
+}
+
 // A text written in one piece lands as it does a character at a time: runs of characters
-// stop at the controls inside them, at the end of a row and at the last row's scroll.
+// stop at the controls inside them, at the end of a row and at the last row's scroll, and
+// characters below 14 that are no controls, or above 127, take a cell as any other.
 TEST(Console, AWholeTextLandsAsItsCharactersOneByOne) {
   const std::string texts[] = {
       std::string(79, 'a') + "bc" + std::string(160, 'd') + "e",
       "ab\tcd\b\bef\rg\n" + std::string(85, 'x') + "\b\by\t\tz",
       std::string(2500, 'w') + "\n\n" + std::string(77, 'v') + "\t" + std::string(3, '\0'),
+      controls_at_every_place(),
+      std::string("abcdefg\x01hijklmn\x0c\x0b\x8d\x8e\xff\xf2qrstu\x7f\x80vwxyz\x0e\x1f") +
+          std::string(5, '\0') + "0123456789abcdef\n",
   };
   for (const std::string& text : texts) {
     Console whole, one_by_one;

@@ -1,6 +1,7 @@
 #include "screen/graphics.h"
 
 #include <cassert>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <streambuf>
@@ -20,6 +21,21 @@ class ConsoleOutBuf : public std::streambuf {
     if (pptr() == pbase()) return;
     device().write(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
     setp(buffer_, buffer_ + sizeof buffer_);
+  }
+
+  // What a write of the text and a flush make of it, when the text fits after what is held:
+  // one piece, or the text alone when nothing is. False when it does not fit, as the stream's
+  // own write then hands over a full buffer first.
+  bool write_flushed(std::string_view text) {
+    if (pptr() == pbase() && !text.empty()) {
+      device().write(text);
+      return true;
+    }
+    if (text.size() > static_cast<std::size_t>(epptr() - pptr())) return false;
+    std::memcpy(pptr(), text.data(), text.size());
+    pbump(static_cast<int>(text.size()));
+    flush_pending();
+    return true;
   }
 
  protected:
@@ -69,6 +85,12 @@ Device& shown() {
 
 std::ostream cout(&g_out);
 std::istream cin(&g_in);
+
+void write_flushed(std::string_view text) {
+  if (g_out.write_flushed(text)) return;
+  cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  cout.flush();
+}
 
 void install(Device* device) {
   if (g_device) g_out.flush_pending();

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "screen/device.h"
 
@@ -38,5 +39,9 @@ std::string read_fresh_line();
 // iostream behaviour (skip blanks, fail on a non-number, leave the rest of the line).
 extern std::ostream cout;
 extern std::istream cin;
+// The text written to the console in one piece with what cout still holds, as
+// `cout.write(...)` and `cout.flush()` hand it over, without the stream's costs per call: for
+// a listing's rows, one at a time.
+void write_flushed(std::string_view text);
 
 }  // namespace screen

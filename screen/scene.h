@@ -2,6 +2,7 @@
 // What a backend is handed to show: the finished picture, and the same screen described as
 // console cells and drawing operations for backends that cannot show pixels.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -34,7 +35,8 @@ class ConsoleCells {
   // Row 1 goes, rows 2-30 move up one, and row 30 comes in blank.
   void scroll_up() {
     top_ = (top_ + 1) % kRows;
-    for (int column = 1; column <= kColumns; ++column) at(column, kRows) = Cell{};
+    static constexpr std::array<Cell, kColumns> kBlankRow{};
+    std::copy(kBlankRow.begin(), kBlankRow.end(), &at(1, kRows));  // a row lies side by side
   }
 
  private:
