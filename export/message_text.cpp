@@ -15,22 +15,31 @@ namespace {
 
 constexpr std::string_view kAdministrator = "Administrator";
 
+// One lane's step of the record hash over the 8 bytes at `at`.
+std::uint64_t mixed(std::uint64_t lane, const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  lane = (lane ^ word) * 0xFF51AFD7ED558CCDull;
+  return lane ^ (lane >> 32);
+}
+
 // A 64-bit hash of the record's bytes, a word at a time: it names a message, it guards
 // nothing, and two records with one hash still get different ids (their copy numbers differ).
 std::uint64_t hash_of(std::span<const std::uint8_t> bytes) {
-  // Four lanes side by side, so that the multiplications do not wait on each other.
-  std::uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                           0x85EBCA77C2B2AE63ull ^ bytes.size()};
+  // Four lanes side by side, so that the multiplications do not wait on each other. They are
+  // four variables, not an array: as an array the compiler puts them in vector registers,
+  // where a 64-bit multiplication takes three, and the hash runs at half the speed.
+  std::uint64_t lane0 = 0x9E3779B97F4A7C15ull, lane1 = 0xC2B2AE3D27D4EB4Full,
+                lane2 = 0x165667B19E3779F9ull, lane3 = 0x85EBCA77C2B2AE63ull ^ bytes.size();
   std::size_t at = 0;
   for (; at + 32 <= bytes.size(); at += 32) {
-    for (int i = 0; i < 4; ++i) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + at + 8 * i, 8);
-      lane[i] = (lane[i] ^ word) * 0xFF51AFD7ED558CCDull;
-      lane[i] ^= lane[i] >> 32;
-    }
+    const std::uint8_t* const words = bytes.data() + at;
+    lane0 = mixed(lane0, words);
+    lane1 = mixed(lane1, words + 8);
+    lane2 = mixed(lane2, words + 16);
+    lane3 = mixed(lane3, words + 24);
   }
-  std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+  std::uint64_t h = lane0 ^ (lane1 * 3) ^ (lane2 * 5) ^ (lane3 * 7);
   for (; at < bytes.size(); ++at) h = (h ^ bytes[at]) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
