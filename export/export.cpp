@@ -34,13 +34,13 @@ class Exporter {
 
   // Every whole record of the block as a message; kStop once the output fails.
   ScanStep block(std::span<const std::uint8_t> records) {
-    for (std::size_t at = 0; at + kRecord <= records.size(); at += kRecord) {
-      const RecordImage image = records.subspan(at).first<kRecord>();
+    hash_all(records);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
       MessageId id;
-      id.hash = record_hash(image);
+      id.hash = hashes_[i];
       id.copy = seen_.copy_of(id.hash);
       ++record_;
-      if (!writer_.append(buffer_, image, id))
+      if (!writer_.append(buffer_, image_at(records, i), id))
         std::fprintf(stderr, "zjmail: export: %s record %llu: the date cannot be read; no Date:\n",
                      mailbox_.c_str(), static_cast<unsigned long long>(record_));
       ends_.push_back(buffer_.size());
@@ -58,6 +58,21 @@ class Exporter {
   const Status& failure() const { return failed_; }
 
  private:
+  static RecordImage image_at(std::span<const std::uint8_t> records, std::size_t i) {
+    return records.subspan(i * kRecord).first<kRecord>();
+  }
+
+  // The hashes of the block's whole records, ahead of the rest: the table of those seen is
+  // too large for the cache, so the slot of each is fetched while the next ones are hashed,
+  // and the hashes of one record and the next overlap.
+  void hash_all(std::span<const std::uint8_t> records) {
+    hashes_.resize(records.size() / kRecord);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+      hashes_[i] = record_hash(image_at(records, i));
+      seen_.expect(hashes_[i]);
+    }
+  }
+
   Status flush() {
     if (!ends_.empty()) failed_ = out_.write(buffer_.view(), ends_);
     buffer_.clear();
@@ -68,7 +83,8 @@ class Exporter {
   MessageWriter writer_;
   SeenRecords seen_;
   OutBuffer buffer_;
-  std::vector<std::size_t> ends_;  // where each buffered message ends
+  std::vector<std::uint64_t> hashes_;  // of the block's records, in their order
+  std::vector<std::size_t> ends_;      // where each buffered message ends
   std::string mailbox_;
   Output& out_;
   std::uint64_t record_ = 0;  // counted from 1, for the notes
