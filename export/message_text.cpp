@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "export/byte_words.h"
 #include "export/mail_text.h"
 #include "files/coding.h"
 
@@ -71,9 +72,7 @@ char* put_number(char* at, std::uint64_t n) { return std::to_chars(at, at + 20, 
 // one (mdate, which has none, all of its width).
 std::string_view text_of(std::span<const std::uint8_t> image, files::Field field, bool full) {
   const char* begin = reinterpret_cast<const char*>(image.data()) + field.offset;
-  const std::size_t width = full ? field.size : field.size - 1;
-  const void* end = std::memchr(begin, 0, width);
-  return {begin, end ? static_cast<std::size_t>(static_cast<const char*>(end) - begin) : width};
+  return {begin, byte_words::up_to_nul(begin, full ? field.size : field.size - 1)};
 }
 
 // The body, ending with a line end. In an mbox every line that begins with "From ", after any
