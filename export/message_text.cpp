@@ -75,20 +75,29 @@ std::string_view text_of(std::span<const std::uint8_t> image, files::Field field
   return {begin, byte_words::up_to_nul(begin, full ? field.size : field.size - 1)};
 }
 
+// Where the line of the "From " at `from` begins when nothing but ">" stands before it on the
+// line, so that the line needs quoting; npos when something else does.
+std::size_t quoted_line_at(std::string_view text, std::size_t from) {
+  std::size_t begin = from;
+  while (begin > 0 && text[begin - 1] == '>') --begin;
+  return begin == 0 || text[begin - 1] == '\n' ? begin : std::string_view::npos;
+}
+
 // The body, ending with a line end. In an mbox every line that begins with "From ", after any
 // number of ">", gets one more ">", so that no line of a body starts a message and a reader can
-// take the quoting back. The text between the lines that get one is converted in one piece.
+// take the quoting back. Such a line holds "From ", which most bodies do not: the lines are
+// found from each one, and the text between those that get a ">" is converted in one piece.
 char* put_body(char* at, std::string_view cp437, bool quote) {
+  constexpr std::string_view kFrom = "From ";
+  constexpr std::size_t npos = std::string_view::npos;
   std::size_t written = 0;  // what is converted already
-  for (std::size_t line = 0; quote && line < cp437.size();) {
-    const std::size_t marks = cp437.find_first_not_of('>', line);
-    if (marks != std::string_view::npos && cp437.substr(marks).starts_with("From ")) {
-      at = put_utf8(at, cp437.substr(written, line - written), TextUse::kBody);
-      *at++ = '>';
-      written = line;
-    }
-    const std::size_t end = cp437.find('\n', line);
-    line = end == std::string_view::npos ? cp437.size() : end + 1;
+  for (std::size_t from = quote ? cp437.find(kFrom) : npos; from != npos;
+       from = cp437.find(kFrom, from + kFrom.size())) {
+    const std::size_t line = quoted_line_at(cp437, from);
+    if (line == npos) continue;
+    at = put_utf8(at, cp437.substr(written, line - written), TextUse::kBody);
+    *at++ = '>';
+    written = line;
   }
   at = put_utf8(at, cp437.substr(written), TextUse::kBody);
   if (cp437.empty() || cp437.back() != '\n') *at++ = '\n';
