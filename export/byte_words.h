@@ -3,6 +3,7 @@
 // of a kind marked by their top bit. Every mark is exact for its byte (nothing carries from
 // one byte into the next), so the first mark is the first such byte in the text.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +42,14 @@ constexpr std::size_t first_marked(std::uint64_t marks) {
 
 // How many of the `width` bytes at `text` come before the first NUL; `width` when none is.
 inline std::size_t up_to_nul(const char* text, std::size_t width) {
+  if (width < 8) return static_cast<std::size_t>(std::find(text, text + width, '\0') - text);
   std::size_t at = 0;
-  for (; at + 8 <= width; at += 8)
+  for (;; at += 8) {
+    at = std::min(at, width - 8);  // the last word ends at the end, over bytes looked at already
     if (const std::uint64_t nul = bytes_equal(word_at(text + at), '\0'); nul != 0)
       return at + first_marked(nul);
-  while (at < width && text[at] != '\0') ++at;
-  return at;
+    if (at + 8 == width) return width;
+  }
 }
 
 }  // namespace exporting::byte_words

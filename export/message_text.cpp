@@ -135,10 +135,13 @@ MessageWriter::MessageWriter(MailboxContext context)
     owner_header_ = "From: " + owner + "\nTo: ";
 }
 
-const MessageWriter::Dates& MessageWriter::dates_of(std::string_view text) {
+// The whole field is compared, a fixed size in a few words: equal fields hold equal texts.
+const MessageWriter::Dates& MessageWriter::dates_of(RecordImage image) {
   Dates& d = last_dates_;
-  if (text.size() == d.size && std::memcmp(text.data(), d.text, d.size) == 0) return d;
-  std::memcpy(d.text, text.data(), text.size());
+  const char* field = reinterpret_cast<const char*>(image.data()) + mail::msg::kMdate.offset;
+  if (std::memcmp(field, d.field, sizeof d.field) == 0) return d;
+  std::memcpy(d.field, field, sizeof d.field);
+  const std::string_view text = text_of(image, mail::msg::kMdate, true);
   d.size = text.size();
   d.plain = is_plain_ascii(text);
   const auto date = dates_.read(text);
@@ -164,8 +167,8 @@ bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
   const bool mbox = context_.format == Format::kMbox;
   const std::string_view other = text_of(image, inbox ? msg::kFrmid : msg::kToid, false);
   const bool from_administrator = inbox && other == kAdministrator;
-  const std::string_view date_text = text_of(image, msg::kMdate, true);
-  const Dates& dates = dates_of(date_text);
+  const Dates& dates = dates_of(image);
+  const std::string_view date_text(dates.field, dates.size);
 
   // Addresses are cp437 text like any other: a plain address is ASCII, its own UTF-8.
   char converted[3 * msg::kFrmid.size + 3];
