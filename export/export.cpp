@@ -1,5 +1,6 @@
 #include "export/export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ constexpr std::size_t kRecord = mail::msg::kImageSize;
 // Messages are handed to the output a few hundred kilobytes at a time: writes large enough to
 // cost little, a buffer small enough to stay in the cache.
 constexpr std::size_t kFlushBytes = 256 * 1024;
+// The table of records seen is made for at most this many at first (16 MiB), and grows past
+// it: the count comes from the folder, through the helper from another process.
+constexpr std::uint64_t kMostRecordsPlanned = 1 << 20;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "zjmail: export: %s\n", why.c_str());
@@ -29,8 +33,12 @@ int refuse(const std::string& why) {
 // The records of one mailbox as messages, in file order, as the folder hands them over.
 class Exporter {
  public:
-  Exporter(const MailboxContext& context, std::string mailbox, Output& out)
-      : writer_(context), seen_(0), mailbox_(std::move(mailbox)), out_(out) {}
+  // `records`: how many the folder says there are.
+  Exporter(const MailboxContext& context, std::uint64_t records, std::string mailbox, Output& out)
+      : writer_(context),
+        seen_(static_cast<std::size_t>(std::min(records, kMostRecordsPlanned))),
+        mailbox_(std::move(mailbox)),
+        out_(out) {}
 
   // Every whole record of the block as a message; kStop once the output fails.
   ScanStep block(std::span<const std::uint8_t> records) {
@@ -117,14 +125,14 @@ int run_export(const ExportRequest& request) {
   Status opened = Status::success();
   const Status read = folder.read_mailbox(
       mailbox,
-      [&](std::int64_t modified) {
+      [&](std::int64_t modified, std::uint64_t records) {
         opened = request.format == Format::kMbox
                      ? open_mbox(request.out, request.existing, &out)
                      : open_maildir(request.out, request.existing, &out);
         if (!opened.ok()) return ScanStep::kStop;
         exporter.emplace(MailboxContext{owner, request.folder, request.format,
                                         local_time_of(static_cast<std::time_t>(modified))},
-                         mailbox, *out);
+                         records, mailbox, *out);
         return ScanStep::kContinue;
       },
       [&](std::span<const std::uint8_t> records) { return exporter->block(records); });
