@@ -31,8 +31,8 @@ TEST(ByteWords, EachByteIsMarkedForItselfWhateverItsNeighbours) {
           const unsigned char c = bytes[i];
           if (marked(nul, i) != (c == 0) || marked(mark, i) != (c == '?') ||
               marked(other, i) != (c < 0x20 || c > 0x7E))
-            first_wrong = "byte " + std::to_string(b) + " at " + std::to_string(place) +
-                          " among " + std::to_string(neighbour) + ": byte " + std::to_string(i);
+            first_wrong = "byte " + std::to_string(b) + " at " + std::to_string(place) + " among " +
+                          std::to_string(neighbour) + ": byte " + std::to_string(i);
         }
       }
     }

@@ -71,8 +71,7 @@ class Exporter {
   }
 
   // The hashes of the block's whole records, ahead of the rest: the table of those seen is
-  // too large for the cache, so the slot of each is fetched while the next ones are hashed,
-  // and the hashes of one record and the next overlap.
+  // too large for the cache, so the slot of each is fetched while the next ones are hashed.
   void hash_all(std::span<const std::uint8_t> records) {
     hashes_.resize(records.size() / kRecord);
     for (std::size_t i = 0; i < hashes_.size(); ++i) {

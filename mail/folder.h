@@ -75,8 +75,9 @@ class MailFolder {
   // whole records that length holds before any record, and may stop there; `records` gets
   // whole record images back to back, in file order. The Status says why the mailbox could not
   // be opened or read to its noted length.
-  virtual Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
-                              const std::function<ScanStep(std::span<const std::uint8_t>)>& records) = 0;
+  virtual Status read_mailbox(
+      std::string_view mailbox, const MailboxOpened& opened,
+      const std::function<ScanStep(std::span<const std::uint8_t>)>& records) = 0;
 
   // The signed-in user's account and both mailbox files (accounts::remove_account).
   virtual accounts::Removal remove_account(std::string_view address) = 0;

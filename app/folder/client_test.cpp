@@ -185,11 +185,11 @@ TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
   EXPECT_FALSE(told);
   EXPECT_TRUE(client_.read_mailbox("ann@x.org", tell, nothing).ok()) << "no sent mail yet";
   EXPECT_TRUE(told);
-  EXPECT_TRUE(client_
-                  .read_mailbox(
-                      "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kStop; },
-                      nothing)
-                  .ok());
+  EXPECT_TRUE(
+      client_
+          .read_mailbox(
+              "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kStop; }, nothing)
+          .ok());
   EXPECT_EQ(client_.address_standing("ann@x.org"), accounts::AddressStanding::kRegistered)
       << "still in step";
 }
@@ -271,8 +271,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
 }
 
 TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
-  const Writer opened =
-      Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000).i64(1);
+  const Writer opened = Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000).i64(1);
   const std::vector<std::uint8_t> record(msg::kImageSize, 'a');
   // Each ends as a good read would, so a client that took the fault would say success.
   const Writer done = Writer(Kind::kDone).status(Status::success());
