@@ -1,5 +1,6 @@
 #include "export/export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ constexpr std::size_t kRecord = mail::msg::kImageSize;
 // Messages are handed to the output a few hundred kilobytes at a time: writes large enough to
 // cost little, a buffer small enough to stay in the cache.
 constexpr std::size_t kFlushBytes = 256 * 1024;
+// The table of records seen is made for at most this many at first (16 MiB), and grows past
+// it: the count comes from the folder, through the helper from another process.
+constexpr std::uint64_t kMostRecordsPlanned = 1 << 20;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "zjmail: export: %s\n", why.c_str());
@@ -29,18 +33,22 @@ int refuse(const std::string& why) {
 // The records of one mailbox as messages, in file order, as the folder hands them over.
 class Exporter {
  public:
-  Exporter(const MailboxContext& context, std::string mailbox, Output& out)
-      : writer_(context), seen_(0), mailbox_(std::move(mailbox)), out_(out) {}
+  // `records`: how many the folder says there are.
+  Exporter(const MailboxContext& context, std::uint64_t records, std::string mailbox, Output& out)
+      : writer_(context),
+        seen_(static_cast<std::size_t>(std::min(records, kMostRecordsPlanned))),
+        mailbox_(std::move(mailbox)),
+        out_(out) {}
 
   // Every whole record of the block as a message; kStop once the output fails.
   ScanStep block(std::span<const std::uint8_t> records) {
-    for (std::size_t at = 0; at + kRecord <= records.size(); at += kRecord) {
-      const RecordImage image = records.subspan(at).first<kRecord>();
+    hash_all(records);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
       MessageId id;
-      id.hash = record_hash(image);
+      id.hash = hashes_[i];
       id.copy = seen_.copy_of(id.hash);
       ++record_;
-      if (!writer_.append(buffer_, image, id))
+      if (!writer_.append(buffer_, image_at(records, i), id))
         std::fprintf(stderr, "zjmail: export: %s record %llu: the date cannot be read; no Date:\n",
                      mailbox_.c_str(), static_cast<unsigned long long>(record_));
       ends_.push_back(buffer_.size());
@@ -58,6 +66,20 @@ class Exporter {
   const Status& failure() const { return failed_; }
 
  private:
+  static RecordImage image_at(std::span<const std::uint8_t> records, std::size_t i) {
+    return records.subspan(i * kRecord).first<kRecord>();
+  }
+
+  // The hashes of the block's whole records, ahead of the rest: the table of those seen is
+  // too large for the cache, so the slot of each is fetched while the next ones are hashed.
+  void hash_all(std::span<const std::uint8_t> records) {
+    hashes_.resize(records.size() / kRecord);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+      hashes_[i] = record_hash(image_at(records, i));
+      seen_.expect(hashes_[i]);
+    }
+  }
+
   Status flush() {
     if (!ends_.empty()) failed_ = out_.write(buffer_.view(), ends_);
     buffer_.clear();
@@ -68,7 +90,8 @@ class Exporter {
   MessageWriter writer_;
   SeenRecords seen_;
   OutBuffer buffer_;
-  std::vector<std::size_t> ends_;  // where each buffered message ends
+  std::vector<std::uint64_t> hashes_;  // of the block's records, in their order
+  std::vector<std::size_t> ends_;      // where each buffered message ends
   std::string mailbox_;
   Output& out_;
   std::uint64_t record_ = 0;  // counted from 1, for the notes
@@ -101,14 +124,14 @@ int run_export(const ExportRequest& request) {
   Status opened = Status::success();
   const Status read = folder.read_mailbox(
       mailbox,
-      [&](std::int64_t modified) {
+      [&](std::int64_t modified, std::uint64_t records) {
         opened = request.format == Format::kMbox
                      ? open_mbox(request.out, request.existing, &out)
                      : open_maildir(request.out, request.existing, &out);
         if (!opened.ok()) return ScanStep::kStop;
         exporter.emplace(MailboxContext{owner, request.folder, request.format,
                                         local_time_of(static_cast<std::time_t>(modified))},
-                         mailbox, *out);
+                         records, mailbox, *out);
         return ScanStep::kContinue;
       },
       [&](std::span<const std::uint8_t> records) { return exporter->block(records); });

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "export/byte_words.h"
 #include "screen/cp437.h"
 #include "screen/utf8.h"
 
 namespace exporting {
 namespace {
+
+using byte_words::bytes_equal;
+using byte_words::unprintable;
+using byte_words::word_at;
 
 // The UTF-8 of every byte, worked out once: export converts every byte of every record. The
 // bytes are padded to 4 so that each is copied as one word.
@@ -43,29 +48,6 @@ const Utf8Table& table_for(TextUse use) {
   static const Utf8Table body = make_table(TextUse::kBody);
   static const Utf8Table header = make_table(TextUse::kHeader);
   return use == TextUse::kBody ? body : header;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-
-// The top bit of each byte of the word that is outside printable ASCII (0x20-0x7E), the text
-// that is its own UTF-8 in both uses. Exact for each byte: nothing carries between them.
-std::uint64_t unprintable(std::uint64_t word) {
-  const std::uint64_t low = word & ~kHigh;
-  const std::uint64_t below = ~(low + (0x80 - 0x20) * kOnes);  // under 0x20 (top bit ignored)
-  const std::uint64_t above = low + (0x80 - 0x7F) * kOnes;     // 0x7F or over (same)
-  return (below | above | word) & kHigh;
-}
-
-// The top bit of each byte of the word that is `c`.
-std::uint64_t bytes_equal(std::uint64_t word, char c) {
-  const std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kOnes);
-  return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-}
-
-std::uint64_t word_at(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

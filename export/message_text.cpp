@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "export/byte_words.h"
 #include "export/mail_text.h"
 #include "files/coding.h"
 
@@ -15,22 +16,31 @@ namespace {
 
 constexpr std::string_view kAdministrator = "Administrator";
 
+// One lane's step of the record hash over the 8 bytes at `at`.
+std::uint64_t mixed(std::uint64_t lane, const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  lane = (lane ^ word) * 0xFF51AFD7ED558CCDull;
+  return lane ^ (lane >> 32);
+}
+
 // A 64-bit hash of the record's bytes, a word at a time: it names a message, it guards
 // nothing, and two records with one hash still get different ids (their copy numbers differ).
 std::uint64_t hash_of(std::span<const std::uint8_t> bytes) {
-  // Four lanes side by side, so that the multiplications do not wait on each other.
-  std::uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                           0x85EBCA77C2B2AE63ull ^ bytes.size()};
+  // Four lanes side by side, so that the multiplications do not wait on each other. They are
+  // four variables, not an array: as an array the compiler puts them in vector registers,
+  // where a 64-bit multiplication takes three, and the hash runs at half the speed.
+  std::uint64_t lane0 = 0x9E3779B97F4A7C15ull, lane1 = 0xC2B2AE3D27D4EB4Full,
+                lane2 = 0x165667B19E3779F9ull, lane3 = 0x85EBCA77C2B2AE63ull ^ bytes.size();
   std::size_t at = 0;
   for (; at + 32 <= bytes.size(); at += 32) {
-    for (int i = 0; i < 4; ++i) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + at + 8 * i, 8);
-      lane[i] = (lane[i] ^ word) * 0xFF51AFD7ED558CCDull;
-      lane[i] ^= lane[i] >> 32;
-    }
+    const std::uint8_t* const words = bytes.data() + at;
+    lane0 = mixed(lane0, words);
+    lane1 = mixed(lane1, words + 8);
+    lane2 = mixed(lane2, words + 16);
+    lane3 = mixed(lane3, words + 24);
   }
-  std::uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+  std::uint64_t h = lane0 ^ (lane1 * 3) ^ (lane2 * 5) ^ (lane3 * 7);
   for (; at < bytes.size(); ++at) h = (h ^ bytes[at]) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
@@ -62,25 +72,32 @@ char* put_number(char* at, std::uint64_t n) { return std::to_chars(at, at + 20, 
 // one (mdate, which has none, all of its width).
 std::string_view text_of(std::span<const std::uint8_t> image, files::Field field, bool full) {
   const char* begin = reinterpret_cast<const char*>(image.data()) + field.offset;
-  const std::size_t width = full ? field.size : field.size - 1;
-  const void* end = std::memchr(begin, 0, width);
-  return {begin, end ? static_cast<std::size_t>(static_cast<const char*>(end) - begin) : width};
+  return {begin, byte_words::up_to_nul(begin, full ? field.size : field.size - 1)};
+}
+
+// Where the line of the "From " at `from` begins when nothing but ">" stands before it on the
+// line, so that the line needs quoting; npos when something else does.
+std::size_t quoted_line_at(std::string_view text, std::size_t from) {
+  std::size_t begin = from;
+  while (begin > 0 && text[begin - 1] == '>') --begin;
+  return begin == 0 || text[begin - 1] == '\n' ? begin : std::string_view::npos;
 }
 
 // The body, ending with a line end. In an mbox every line that begins with "From ", after any
 // number of ">", gets one more ">", so that no line of a body starts a message and a reader can
-// take the quoting back. The text between the lines that get one is converted in one piece.
+// take the quoting back. Such a line holds "From ", which most bodies do not: the lines are
+// found from each one, and the text between those that get a ">" is converted in one piece.
 char* put_body(char* at, std::string_view cp437, bool quote) {
+  constexpr std::string_view kFrom = "From ";
+  constexpr std::size_t npos = std::string_view::npos;
   std::size_t written = 0;  // what is converted already
-  for (std::size_t line = 0; quote && line < cp437.size();) {
-    const std::size_t marks = cp437.find_first_not_of('>', line);
-    if (marks != std::string_view::npos && cp437.substr(marks).starts_with("From ")) {
-      at = put_utf8(at, cp437.substr(written, line - written), TextUse::kBody);
-      *at++ = '>';
-      written = line;
-    }
-    const std::size_t end = cp437.find('\n', line);
-    line = end == std::string_view::npos ? cp437.size() : end + 1;
+  for (std::size_t from = quote ? cp437.find(kFrom) : npos; from != npos;
+       from = cp437.find(kFrom, from + kFrom.size())) {
+    const std::size_t line = quoted_line_at(cp437, from);
+    if (line == npos) continue;
+    at = put_utf8(at, cp437.substr(written, line - written), TextUse::kBody);
+    *at++ = '>';
+    written = line;
   }
   at = put_utf8(at, cp437.substr(written), TextUse::kBody);
   if (cp437.empty() || cp437.back() != '\n') *at++ = '\n';
@@ -118,10 +135,13 @@ MessageWriter::MessageWriter(MailboxContext context)
     owner_header_ = "From: " + owner + "\nTo: ";
 }
 
-const MessageWriter::Dates& MessageWriter::dates_of(std::string_view text) {
+// The whole field is compared, a fixed size in a few words: equal fields hold equal texts.
+const MessageWriter::Dates& MessageWriter::dates_of(RecordImage image) {
   Dates& d = last_dates_;
-  if (text.size() == d.size && std::memcmp(text.data(), d.text, d.size) == 0) return d;
-  std::memcpy(d.text, text.data(), text.size());
+  const char* field = reinterpret_cast<const char*>(image.data()) + mail::msg::kMdate.offset;
+  if (std::memcmp(field, d.field, sizeof d.field) == 0) return d;
+  std::memcpy(d.field, field, sizeof d.field);
+  const std::string_view text = text_of(image, mail::msg::kMdate, true);
   d.size = text.size();
   d.plain = is_plain_ascii(text);
   const auto date = dates_.read(text);
@@ -147,8 +167,8 @@ bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
   const bool mbox = context_.format == Format::kMbox;
   const std::string_view other = text_of(image, inbox ? msg::kFrmid : msg::kToid, false);
   const bool from_administrator = inbox && other == kAdministrator;
-  const std::string_view date_text = text_of(image, msg::kMdate, true);
-  const Dates& dates = dates_of(date_text);
+  const Dates& dates = dates_of(image);
+  const std::string_view date_text(dates.field, dates.size);
 
   // Addresses are cp437 text like any other: a plain address is ASCII, its own UTF-8.
   char converted[3 * msg::kFrmid.size + 3];

@@ -56,17 +56,18 @@ class MessageWriter {
   bool append(OutBuffer& out, RecordImage image, MessageId id);
 
  private:
-  // The stored date text of the last record, and the dates it gives, formatted: messages
-  // often come several at once, and a date costs more to work out than to copy.
+  // The stored date field of the last record, and the dates it gives, formatted: messages
+  // often come several at once, and a date costs more to work out than to copy. The field is
+  // all NULs at first, an empty date, which the defaults below are right for.
   struct Dates {
-    char text[mail::msg::kMdate.size];
-    std::size_t size = 0;
+    char field[mail::msg::kMdate.size] = {};
+    std::size_t size = 0;  // of its text, up to a NUL
     bool readable = false;
     bool plain = true;  // whether the text goes into its header as it is
     char envelope[kEnvelopeDateSize];
     char header[kRfc5322DateSize];
   };
-  const Dates& dates_of(std::string_view text);
+  const Dates& dates_of(RecordImage image);
   char* put_header(char* at, std::string_view cp437, std::size_t used) const;
 
   MailboxContext context_;

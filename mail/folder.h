@@ -26,6 +26,10 @@ namespace mail {
 using base::Status;
 using files::ScanStep;
 
+// What read_mailbox tells of a mailbox once it is open: its modification time, and its
+// records up to the noted length.
+using MailboxOpened = std::function<ScanStep(std::int64_t modified, std::uint64_t records)>;
+
 class MailFolder {
  public:
   virtual ~MailFolder() = default;
@@ -67,11 +71,12 @@ class MailFolder {
   // The owner's mailbox for an export: opened, and its length and modification time noted,
   // under the folder's lock, then read up to that length without it, so that a slow reader
   // holds nobody up (a rewrite puts a new file in its place, an append adds after the length).
-  // `opened` is told the modification time (now, for a mailbox that is not there) before any
-  // record and may stop there; `records` gets whole record images back to back, in file order.
-  // The Status says why the mailbox could not be opened or read to its noted length.
+  // `opened` is told the modification time (now, for a mailbox that is not there) and how many
+  // whole records that length holds before any record, and may stop there; `records` gets
+  // whole record images back to back, in file order. The Status says why the mailbox could not
+  // be opened or read to its noted length.
   virtual Status read_mailbox(
-      std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+      std::string_view mailbox, const MailboxOpened& opened,
       const std::function<ScanStep(std::span<const std::uint8_t>)>& records) = 0;
 
   // The signed-in user's account and both mailbox files (accounts::remove_account).

@@ -115,14 +115,15 @@ Status LocalFolder::delete_messages(std::string_view mailbox, int id, std::size_
 }
 
 Status LocalFolder::read_mailbox(
-    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    std::string_view mailbox, const MailboxOpened& opened,
     const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
   const auto name = mail::mailbox_file(mailbox);
   if (!name) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
   OpenedMailbox box;
   if (Status open = open_mailbox(*name, &box); !open.ok())
     return Status::error("could not open the mailbox " + *name + ": " + open.message());
-  if (opened(box.modified) == ScanStep::kStop || !box.file) return Status::success();
+  if (opened(box.modified, box.length / kRecord) == ScanStep::kStop || !box.file)
+    return Status::success();
   return read_counted(box, *name, records);
 }
 

@@ -171,20 +171,21 @@ Status ClientFolder::delete_messages(std::string_view mailbox, int id, std::size
 }
 
 Status ClientFolder::read_mailbox(
-    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    std::string_view mailbox, const mail::MailboxOpened& opened,
     const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
   if (!ask(Writer(Kind::kReadMailbox).text(mailbox), Kind::kMailboxIs)) return broken();
   Reader reader(answer_);
   Status status = reader.status();
   const std::int64_t modified = reader.i64();
+  const std::int64_t length = reader.i64();
   // A time no calendar date of the years 1 to 9999 has is no file's.
   constexpr std::int64_t kFirst = -62135596800, kLast = 253402300799;
-  if (!reader.whole() || modified < kFirst || modified > kLast) {
+  if (!reader.whole() || modified < kFirst || modified > kLast || length < 0) {
     broken_ = true;
     return broken();
   }
   if (!status.ok()) return status;
-  const bool wanted = opened(modified) == ScanStep::kContinue;
+  const bool wanted = opened(modified, static_cast<std::uint64_t>(length)) == ScanStep::kContinue;
   if (!records_until(Kind::kDone, msg::kImageSize,
                      [&](auto images) { return wanted ? records(images) : ScanStep::kStop; }))
     return broken();

@@ -149,11 +149,13 @@ TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
   signiu into;
   ASSERT_EQ(client_.sign_in("ann@x.org", "pw", into), SignIn::kUser);
   std::int64_t modified = 0;
+  std::uint64_t length = 0;
   std::vector<int> ids;
   const Status read = client_.read_mailbox(
       "sann@x.org",
-      [&](std::int64_t t) {
+      [&](std::int64_t t, std::uint64_t records) {
         modified = t;
+        length = records;
         EXPECT_TRUE(ids.empty()) << "the age comes first";
         return ScanStep::kContinue;
       },
@@ -164,6 +166,7 @@ TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
       });
   ASSERT_TRUE(read.ok()) << read.message();
   EXPECT_EQ(modified, 1394000000);
+  EXPECT_EQ(length, static_cast<std::uint64_t>(kMany));
   ASSERT_EQ(static_cast<int>(ids.size()), kMany);
   for (int n = 0; n < kMany; ++n) ASSERT_EQ(ids[n], n);
 
@@ -172,7 +175,7 @@ TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
     return ScanStep::kContinue;
   };
   bool told = false;
-  const auto tell = [&](std::int64_t) {
+  const auto tell = [&](std::int64_t, std::uint64_t) {
     told = true;
     return ScanStep::kContinue;
   };
@@ -182,10 +185,11 @@ TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
   EXPECT_FALSE(told);
   EXPECT_TRUE(client_.read_mailbox("ann@x.org", tell, nothing).ok()) << "no sent mail yet";
   EXPECT_TRUE(told);
-  EXPECT_TRUE(client_
-                  .read_mailbox(
-                      "sann@x.org", [](std::int64_t) { return ScanStep::kStop; }, nothing)
-                  .ok());
+  EXPECT_TRUE(
+      client_
+          .read_mailbox(
+              "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kStop; }, nothing)
+          .ok());
   EXPECT_EQ(client_.address_standing("ann@x.org"), accounts::AddressStanding::kRegistered)
       << "still in step";
 }
@@ -267,7 +271,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
 }
 
 TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
-  const Writer opened = Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000);
+  const Writer opened = Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000).i64(1);
   const std::vector<std::uint8_t> record(msg::kImageSize, 'a');
   // Each ends as a good read would, so a client that took the fault would say success.
   const Writer done = Writer(Kind::kDone).status(Status::success());
@@ -276,8 +280,13 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
     std::vector<Writer> answers;
   } cases[] = {
       {"an opening without its time", {Writer(Kind::kMailboxIs).status(Status::success()), done}},
+      {"an opening without its length",
+       {Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000), done}},
       {"a time after the year 9999",
-       {Writer(Kind::kMailboxIs).status(Status::success()).i64(std::int64_t{1} << 40), done}},
+       {Writer(Kind::kMailboxIs).status(Status::success()).i64(std::int64_t{1} << 40).i64(1),
+        done}},
+      {"a length below nothing",
+       {Writer(Kind::kMailboxIs).status(Status::success()).i64(1394000000).i64(-1), done}},
       {"a scan's end after the records",
        {opened, Writer(Kind::kRecords).image(record), Writer(Kind::kEnd).u8(1), done}},
       {"an end without its status", {opened, Writer(Kind::kDone)}},
@@ -293,7 +302,7 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
     });
     ClientFolder client(sockets.fd[0]);
     const Status read = client.read_mailbox(
-        "sann@x.org", [](std::int64_t) { return ScanStep::kContinue; },
+        "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kContinue; },
         [](std::span<const std::uint8_t>) { return ScanStep::kContinue; });
     EXPECT_FALSE(read.ok()) << c.what;
     EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";

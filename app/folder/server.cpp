@@ -61,23 +61,25 @@ class RecordSender {
   bool ok_ = true;
 };
 
-// The mailbox's modification time first, then its records, then how the read ended.
+// The mailbox's modification time and length first, then its records, then how the read ended.
 bool answer_read(int socket, mail::MailFolder& folder, const std::string& mailbox) {
   RecordSender sender(socket, msg::kImageSize);
   std::optional<bool> began;  // whether the opening was told
   const Status read = folder.read_mailbox(
       mailbox,
-      [&](std::int64_t modified) {
-        began = wire::send_frame(socket,
-                                 Writer(Kind::kMailboxIs).status(Status::success()).i64(modified))
-                    .ok();
+      [&](std::int64_t modified, std::uint64_t records) {
+        const Writer opening = Writer(Kind::kMailboxIs)
+                                   .status(Status::success())
+                                   .i64(modified)
+                                   .i64(static_cast<std::int64_t>(records));
+        began = wire::send_frame(socket, opening).ok();
         return *began ? ScanStep::kContinue : ScanStep::kStop;
       },
       [&](std::span<const std::uint8_t> images) { return sender.add_all(images); });
   if (!began) {
     const Status refused =
         read.ok() ? Status::error("the mailbox " + mailbox + " was not opened") : read;
-    return wire::send_frame(socket, Writer(Kind::kMailboxIs).status(refused).i64(0)).ok();
+    return wire::send_frame(socket, Writer(Kind::kMailboxIs).status(refused).i64(0).i64(0)).ok();
   }
   return *began && sender.end(Writer(Kind::kDone).status(read));
 }

@@ -119,7 +119,7 @@ Status SharedSession::delete_messages(std::string_view mailbox, int id, std::siz
 }
 
 Status SharedSession::read_mailbox(
-    std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+    std::string_view mailbox, const mail::MailboxOpened& opened,
     const std::function<ScanStep(std::span<const std::uint8_t>)>& records) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   return files_.read_mailbox(mailbox, opened, records);

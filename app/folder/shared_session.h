@@ -50,7 +50,7 @@ class SharedSession : public mail::MailFolder {
       const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) override;
   Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
   Status read_mailbox(
-      std::string_view mailbox, const std::function<ScanStep(std::int64_t modified)>& opened,
+      std::string_view mailbox, const mail::MailboxOpened& opened,
       const std::function<ScanStep(std::span<const std::uint8_t>)>& records) override;
   accounts::Removal remove_account(std::string_view address) override;
   bool scan_accounts(accounts::signiu& into,

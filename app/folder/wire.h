@@ -25,7 +25,8 @@
 //   kRemoveAccount     text address                kRemoved: status account, status mail
 //   kScanAccounts      -                           kRecords: images ... then kEnd: u8 opened
 //   kReadMailbox       text mailbox                kMailboxIs: status, i64 modification time
-//                                                  (seconds since the epoch); after a success
+//                                                  (seconds since the epoch), i64 records to
+//                                                  come; after a success
 //                                                  kRecords: images ... then kDone: status
 //
 // A frame that breaks these rules ends the conversation: the helper stops, the screen's
