@@ -31,6 +31,10 @@ bool ClientFolder::ask(const Writer& request, Kind answer) {
 
 Status ClientFolder::ask_status(const Writer& request) {
   if (!ask(request, Kind::kDone)) return broken();
+  return done_status();
+}
+
+Status ClientFolder::done_status() {
   Reader reader(answer_);
   Status status = reader.status();
   if (!reader.whole()) {
@@ -189,13 +193,7 @@ Status ClientFolder::read_mailbox(
   if (!records_until(Kind::kDone, msg::kImageSize,
                      [&](auto images) { return wanted ? records(images) : ScanStep::kStop; }))
     return broken();
-  Reader end(answer_);
-  Status read = end.status();
-  if (!end.whole()) {
-    broken_ = true;
-    return broken();
-  }
-  return read;
+  return done_status();
 }
 
 accounts::Removal ClientFolder::remove_account(std::string_view address) {

@@ -41,6 +41,8 @@ class ClientFolder : public mail::MailFolder {
   // on) when there is none.
   bool ask(const wire::Writer& request, wire::Kind answer);
   Status ask_status(const wire::Writer& request);
+  // The status that the kDone answer in answer_ holds; broken when the answer is malformed.
+  Status done_status();
   // Hands each kRecords frame's images to `visit` (until it says stop; the rest are still
   // read) up to the frame of kind `end`, left in answer_; false (and broken) without it.
   bool records_until(wire::Kind end, std::size_t record_size,
