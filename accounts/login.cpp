@@ -4,14 +4,13 @@
 #include <ostream>
 #include <string>
 
-#include "accounts/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
-#include "app/settings.h"
 #include "files/fixed_text.h"
-#include "mail/folder.h"
+#include "folder/mail_folder.h"
 #include "screen/graphics.h"
 #include "screen/notice_box.h"
+#include "screen/wrap.h"
 
 namespace accounts {
 namespace {
@@ -32,16 +31,9 @@ void wait_box() {
 
 }  // namespace
 
-SignIn check_sign_in(const char* e, const char* p, signiu& into) {
-  if (std::strcmp(e, "admin") == 0 && app::settings().admin_password == p)
-    return SignIn::kAdministrator;
-  bool found = false;
-  if (!find_signin(into, e, p, &found).ok()) return SignIn::kUnusable;
-  return found ? SignIn::kUser : SignIn::kRefused;
-}
-
 void login(const char* e, const char* p) {
-  const SignIn who = mail::folder().sign_in(e, p, g.s);
+  using rules::SignIn;
+  const SignIn who = folder::current().sign_in(e, p, g.s, wait_box);
   if (who == SignIn::kAdministrator) {
     files::set_text(g.ufname1, "admin");
     files::set_text(g.nm1, "Yxyhwbisxrum");
@@ -65,6 +57,8 @@ void login(const char* e, const char* p) {
       218, 240,
       who == SignIn::kUnusable ? "Account File Cannot Be Used." : "Invalid User Id And Password.");
   outtextxy(218, 260, "Please Try Again.");
+  if (const base::Status refusal = folder::current().sign_in_refusal(); !refusal.ok())
+    write_below(20, refusal.message());
   getch();
   closegraph();
 }

@@ -4,13 +4,11 @@
 #include <ostream>
 #include <string>
 
-#include "accounts/new_account.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
 #include "files/fixed_text.h"
-#include "files/names.h"
-#include "mail/folder.h"
-#include "mail/welcome.h"
+#include "folder/mail_folder.h"
+#include "rules/address.h"
 #include "screen/graphics.h"
 #include "screen/masked_entry.h"
 #include "screen/title_box.h"
@@ -24,13 +22,6 @@ using namespace screen;
 constexpr int kEnter = 13;
 
 bool is_ascii_letter(int key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
-
-// Two '.' or '@' at least; and both mailbox files must be files of the current directory.
-bool acceptable_address(const std::string& address) {
-  int marks = 0;
-  for (const char c : address) marks += c == '.' || c == '@';
-  return marks >= 2 && files::is_safe_name(address);
-}
 
 }  // namespace
 
@@ -50,18 +41,18 @@ void signiu::check_email() {
     std::string address;
     cin >> address;
     if (address.size() >= sizeof email) address.resize(sizeof email - 1);
-    if (!acceptable_address(address)) {
+    if (!rules::acceptable_address(address)) {
       cout << "\n\n\t\t\tInvalid Email ID.....";
       continue;
     }
-    switch (mail::folder().address_standing(address)) {
-      case AddressStanding::kRegistered:
+    switch (folder::current().address_standing(address)) {
+      case rules::AddressStanding::kRegistered:
         cout << "\n\n\t\t\tEmail ID Already Exists.....";
         break;
-      case AddressStanding::kNotAvailable:
+      case rules::AddressStanding::kNotAvailable:
         cout << "\n\n\t\t\tEmail ID Not Available.....";
         break;
-      case AddressStanding::kFree:
+      case rules::AddressStanding::kFree:
         files::set_text(email, address);
         return;
     }
@@ -92,7 +83,7 @@ void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
   // Without its account record the address has no account, so it gets no welcome message.
-  const base::Status saved = mail::folder().register_account(app::g.s);
+  const base::Status saved = folder::current().register_account(app::g.s, app::g.m.toid).account;
   if (!saved.ok()) {
     cout << "\n\n\t\t\tRegistration Failed: Account Not Saved.\n\t\t\t"
          << wrap_words(saved.message(), "\t\t\t") << "\n\t\t\tPlease Any Key to continue.....";

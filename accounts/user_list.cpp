@@ -5,7 +5,7 @@
 
 #include "accounts/signiu.h"
 #include "app/globals.h"
-#include "mail/folder.h"
+#include "folder/mail_folder.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
 
@@ -39,7 +39,7 @@ void read_newuser() {
   closegraph();
   initgraph();
   bool headed = false;
-  const bool opened = mail::folder().scan_accounts(app::g.s, [&](const signiu& record) {
+  const bool opened = folder::current().scan_accounts(app::g.s, [&](const signiu& record) {
     if (!headed) heading();
     headed = true;
     record.disp();

@@ -1,5 +1,8 @@
 #include "app/globals.h"
 
+#include "app/settings.h"
+#include "folder/local_folder.h"
+
 #include <cstring>
 
 namespace app {
@@ -9,6 +12,7 @@ Globals g{};
 void reset_globals() { g = Globals{}; }
 
 void set_start_state() {
+  folder::local().set_admin_password(settings().admin_password);
   g.countid = 15;
   g.iid[0] = 's';
   g.iid[1] = '\0';

@@ -7,6 +7,7 @@
 
 #include "accounts/signiu.h"
 #include "mail/msg.h"
+#include "rules/names.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ struct Globals {
   char ufname1[20];      // "admin" while the administrator is signed in, else empty
   char ufname[30];       // address of the signed-in user, as stored
   const char* date;      // the last timestamp text made for a message
-  char iid[31];          // "s" at rest; an inbox name (mail::inbox_name) while one is addressed
+  char iid[31];          // "s" at rest; an inbox name (rules::inbox_name) while one is addressed
   std::int16_t countid;  // message id counter: the next message gets countid + 1
   char delemail[30];     // address of the signed-in user, for account removal
   char e[30];            // address of the account being registered

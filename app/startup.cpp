@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "accounts/removal.h"
 #include "app/globals.h"
 #include "app/start_menu.h"
+#include "folder/mail_folder.h"
 #include "screen/graphics.h"
 
 namespace app {
@@ -10,9 +10,7 @@ namespace app {
 using namespace screen;
 
 int run_program() {
-  // A removal that an earlier run could not finish is finished before anyone signs in; a
-  // failure here is met again, under the lock, by the next registration or removal.
-  (void)accounts::finish_interrupted_removal();
+  folder::current().finish_interrupted_work();
   initgraph();
   setcolor(2);
   clrscr();

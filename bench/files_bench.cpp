@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "accounts/account_file.h"
+#include "rules/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
 #include "bench/bench_data.h"
 #include "mail/listing.h"
-#include "mail/mailbox.h"
+#include "rules/mailbox.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
 
@@ -74,7 +74,7 @@ BENCHMARK(BM_AccountsCat)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 void BM_SignInScan(benchmark::State& state) {
   const std::string& name = accounts_file(state.range(0));
   accounts::signiu s{};
-  for (auto _ : state) benchmark::DoNotOptimize(accounts::find_signin(s, "LAST@bench.org", "PW"));
+  for (auto _ : state) benchmark::DoNotOptimize(rules::find_signin(s, "LAST@bench.org", "PW"));
   state.SetBytesProcessed(state.iterations() * fs::file_size(name));
 }
 BENCHMARK(BM_SignInScan)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
@@ -125,7 +125,7 @@ void BM_DeleteById(benchmark::State& state) {
     state.PauseTiming();
     fs::copy_file(original, name, fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    if (!mail::delete_messages(name, 29'999, SIZE_MAX).ok()) state.SkipWithError("delete failed");
+    if (!rules::delete_messages(name, 29'999, SIZE_MAX).ok()) state.SkipWithError("delete failed");
   }
 }
 BENCHMARK(BM_DeleteById)->Arg(100'000)->Unit(benchmark::kMillisecond);

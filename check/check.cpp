@@ -6,6 +6,7 @@
 #include "check/repair.h"
 #include "files/dir_lock.h"
 #include "files/names.h"
+#include "rules/names.h"
 
 namespace checking {
 namespace {
@@ -33,7 +34,7 @@ int run_check(const CheckRequest& request) {
     }
     if (request.repair) {
       if (!survey.has_account_file) {
-        status = cannot(std::string("the folder has no ") + files::kAccountFile +
+        status = cannot(std::string("the folder has no ") + rules::kAccountFile +
                         ", so it may be no mail folder: nothing was repaired");
         return base::Status::success();
       }

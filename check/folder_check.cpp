@@ -5,13 +5,14 @@
 #include <memory>
 #include <set>
 
-#include "accounts/signiu.h"
+#include "rules/account.h"
 #include "check/records.h"
 #include "files/disk.h"
 #include "files/folder.h"
 #include "files/names.h"
-#include "mail/mailbox.h"
-#include "mail/msg.h"
+#include "rules/names.h"
+#include "rules/mailbox.h"
+#include "rules/message.h"
 
 namespace checking {
 namespace {
@@ -34,7 +35,7 @@ std::string folded(std::string_view address) {
 // A name that the sent file of an address registration accepts can have: one word of at most
 // 29 characters with two '.' or '@' at least, letters folded; an inbox is "s" and such a name.
 bool sent_name_of_an_address(std::string_view name) {
-  if (name.size() > 29 || !mail::mailbox_file(name) || folded(name) != name) return false;
+  if (name.size() > 29 || !rules::mailbox_file(name) || folded(name) != name) return false;
   if (name.find_first_of(" \t\n\v\f\r") != std::string_view::npos) return false;
   return std::count_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '@'; }) >= 2;
 }
@@ -79,21 +80,21 @@ class FolderCheck {
   Findings& findings() { return survey_.findings; }
 
   bool read_accounts(std::string* error) {
-    auto found = by_name_.find(files::kAccountFile);
+    auto found = by_name_.find(rules::kAccountFile);
     if (found == by_name_.end()) {
-      findings().note(files::kAccountFile, "there is none: no account is registered");
+      findings().note(rules::kAccountFile, "there is none: no account is registered");
       return true;
     }
     survey_.has_account_file = true;
     const Entry& entry = found->second;
     if (entry.kind != EntryKind::kRegular) return true;  // told with the other entries
     const bool read =
-        inspect_records(entry, accounts::signiu::kImageSize, accounts::signiu::kTextFields,
+        inspect_records(entry, rules::Account::kImageSize, rules::Account::kTextFields,
                         findings(), [&](std::uint64_t record, std::span<const std::uint8_t> image) {
-                          const auto account = accounts::signiu::from_image(image.first<107>());
+                          const auto account = rules::Account::from_image(image.first<107>());
                           accounts_.push_back({record, account.reteid()});
                         });
-    if (!read) *error = std::string("could not read the account file ") + files::kAccountFile;
+    if (!read) *error = std::string("could not read the account file ") + rules::kAccountFile;
     return read;
   }
 
@@ -101,7 +102,7 @@ class FolderCheck {
     auto found = by_name_.find(kRemovalIntent);
     if (found == by_name_.end()) return;
     std::unique_ptr<files::ReadFile> file;
-    std::array<std::uint8_t, accounts::signiu::kImageSize> image{};
+    std::array<std::uint8_t, rules::Account::kImageSize> image{};
     std::size_t got = 0;
     const bool whole = found->second.size == image.size() &&
                        files::disk().open_read(kRemovalIntent, &file).ok() &&
@@ -112,7 +113,7 @@ class FolderCheck {
                        "the one account record such a removal writes");
       return;
     }
-    removing_ = accounts::signiu::from_image(image).reteid();
+    removing_ = rules::Account::from_image(image).reteid();
     findings().fault(kRemovalIntent,
                      "the removal of the account " + *removing_ + " was interrupted",
                      Repair::kFinishRemoval);
@@ -120,8 +121,8 @@ class FolderCheck {
 
   // The mailboxes of an owner, under the names they have as files.
   void own_mailboxes(const std::string& owner) {
-    for (const std::string& mailbox : {mail::inbox_name(owner), owner})
-      if (auto name = mail::mailbox_file(mailbox)) owned_.insert(*name);
+    for (const std::string& mailbox : {rules::inbox_name(owner), owner})
+      if (auto name = rules::mailbox_file(mailbox)) owned_.insert(*name);
   }
 
   void check_addresses() {
@@ -130,15 +131,15 @@ class FolderCheck {
     sent_names["admin"] = "the administrator";
     for (const Account& a : accounts_) {
       const std::string name = folded(a.email);
-      const auto sent = mail::mailbox_file(a.email);
-      const auto inbox = mail::mailbox_file(mail::inbox_name(a.email));
+      const auto sent = rules::mailbox_file(a.email);
+      const auto inbox = rules::mailbox_file(rules::inbox_name(a.email));
       if (!sent || !inbox) {
-        findings().record_fault(files::kAccountFile, a.record,
+        findings().record_fault(rules::kAccountFile, a.record,
                                 "the address \"" + a.email + "\" can name no mailbox file");
         continue;
       }
       if (auto [at, added] = first_of.emplace(name, a.record); !added) {
-        findings().record_fault(files::kAccountFile, a.record,
+        findings().record_fault(rules::kAccountFile, a.record,
                                 "the address " + a.email + " is registered already in record " +
                                     std::to_string(at->second) + " (letter case aside)");
         continue;
@@ -149,17 +150,17 @@ class FolderCheck {
     own_mailboxes("admin");
     if (removing_) own_mailboxes(*removing_);
     for (const Account& a : accounts_) {
-      const auto inbox = mail::mailbox_file(mail::inbox_name(a.email));
-      const auto sent = mail::mailbox_file(a.email);
+      const auto inbox = rules::mailbox_file(rules::inbox_name(a.email));
+      const auto sent = rules::mailbox_file(a.email);
       if (!inbox || !sent) continue;
       auto other = sent_names.find(*inbox);
       if (other != sent_names.end())
         findings().record_fault(
-            files::kAccountFile, a.record,
+            rules::kAccountFile, a.record,
             "the inbox " + *inbox + " of " + a.email + " is the sent file of " + other->second);
       if (*sent == "admin" || *sent == "sadmin")
         findings().record_fault(
-            files::kAccountFile, a.record,
+            rules::kAccountFile, a.record,
             "the address " + a.email + " names a mailbox file of the administrator");
     }
   }
@@ -194,7 +195,7 @@ class FolderCheck {
   }
 
   void check_mailbox(const Entry& e) {
-    if (!inspect_records(e, mail::msg::kImageSize, mail::msg::kTextFields, findings()))
+    if (!inspect_records(e, rules::Message::kImageSize, rules::Message::kTextFields, findings()))
       findings().fault(e.name, "it cannot be read");
   }
 
@@ -213,11 +214,11 @@ class FolderCheck {
         check_mode(e, modes_.folder);
       return;
     }
-    if (name == files::kAccountFile || name == kRemovalIntent) {
+    if (name == rules::kAccountFile || name == kRemovalIntent) {
       check_regular(e);
       return;
     }
-    if (name == files::kAccountTemp || name == files::kMailboxTemp) {
+    if (name == rules::kAccountTemp || name == rules::kMailboxTemp) {
       if (check_regular(e))
         findings().fault(name, "a temporary file left by a rewrite that did not finish",
                          Repair::kRemove);
@@ -228,7 +229,7 @@ class FolderCheck {
       return;
     }
     if (e.kind == EntryKind::kRegular && address_can_form(name) &&
-        e.size % mail::msg::kImageSize == 0) {
+        e.size % rules::Message::kImageSize == 0) {
       check_regular(e);
       check_mailbox(e);
       findings().fault(name, "a mailbox of no account", Repair::kMoveOrphan);

@@ -1,6 +1,6 @@
 #include "check/repair.h"
 
-#include "accounts/removal.h"
+#include "rules/removal.h"
 #include "files/folder.h"
 #include "files/record_file.h"
 
@@ -11,7 +11,7 @@ namespace {
 // start-up; the check holds the folder's lock already, and the removal's own lock nests in it.
 base::Status finish_interrupted_removal(std::string* done) {
   *done = "finished the interrupted removal";
-  return accounts::finish_interrupted_removal();
+  return rules::finish_interrupted_removal();
 }
 
 // The group first: a change of group may clear a set-group-id bit that the mode then restores.

@@ -25,7 +25,7 @@ target_compile_definitions(terminal_expect PRIVATE ZJMAIL_BINARY="$<TARGET_FILE:
 enable_testing()
 include(GoogleTest)
 file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
-  app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp export/*_test.cpp
+  app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp rules/*_test.cpp folder/*_test.cpp export/*_test.cpp
   check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
   files/*_test.cpp tests/*_test.cpp)
 add_executable(zjmail_tests ${ZJ_TEST_SOURCES})

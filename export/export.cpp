@@ -6,18 +6,18 @@
 #include <optional>
 #include <vector>
 
-#include "accounts/login.h"
 #include "export/out_buffer.h"
 #include "export/seen_records.h"
-#include "mail/folder.h"
-#include "mail/mailbox.h"
+#include "folder/mail_folder.h"
+#include "rules/mailbox.h"
+#include "rules/names.h"
 
 namespace exporting {
 namespace {
 
 using files::ScanStep;
 
-constexpr std::size_t kRecord = mail::msg::kImageSize;
+constexpr std::size_t kRecord = rules::Message::kImageSize;
 // Messages are handed to the output a few hundred kilobytes at a time: writes large enough to
 // cost little, a buffer small enough to stay in the cache.
 constexpr std::size_t kFlushBytes = 256 * 1024;
@@ -107,15 +107,15 @@ int run_export(const ExportRequest& request) {
   if (!password) return refuse(error);
   // Through the folder in force: in the shared folder its helper checks the password, with
   // its pause, and hands over the signed-in account's own mailboxes alone.
-  mail::MailFolder& folder = mail::folder();
-  accounts::signiu record;
-  const accounts::SignIn who = folder.sign_in(request.address, *password, record);
-  if (who == accounts::SignIn::kUnusable)
+  folder::MailFolder& folder = folder::current();
+  rules::Account record;
+  const rules::SignIn who = folder.sign_in(request.address, *password, record, {});
+  if (who == rules::SignIn::kUnusable)
     return refuse("the account file cannot be read, so no password can be checked");
-  if (who != accounts::SignIn::kUser && who != accounts::SignIn::kAdministrator)
+  if (who != rules::SignIn::kUser && who != rules::SignIn::kAdministrator)
     return refuse("wrong address or password");
-  const std::string owner = who == accounts::SignIn::kAdministrator ? "admin" : record.reteid();
-  const std::string mailbox = request.folder == Folder::kInbox ? mail::inbox_name(owner) : owner;
+  const std::string owner = who == rules::SignIn::kAdministrator ? rules::kAdministratorId : record.reteid();
+  const std::string mailbox = request.folder == Folder::kInbox ? rules::inbox_name(owner) : owner;
 
   // The output is made only once the mailbox is open, so a mailbox that cannot be read leaves
   // no empty OUT behind.

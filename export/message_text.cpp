@@ -116,7 +116,7 @@ std::string formatted(std::size_t room, Put put) {
 // words (3 times 4), the owner at most 4 (quoted, and in the separator line), and the fixed
 // text of the headers and the numbers well under 1024.
 std::size_t room_for(const std::string& owner) {
-  return 12 * mail::msg::kImageSize + 4 * owner.size() + 1024;
+  return 12 * rules::Message::kImageSize + 4 * owner.size() + 1024;
 }
 
 }  // namespace
@@ -138,10 +138,10 @@ MessageWriter::MessageWriter(MailboxContext context)
 // The whole field is compared, a fixed size in a few words: equal fields hold equal texts.
 const MessageWriter::Dates& MessageWriter::dates_of(RecordImage image) {
   Dates& d = last_dates_;
-  const char* field = reinterpret_cast<const char*>(image.data()) + mail::msg::kMdate.offset;
+  const char* field = reinterpret_cast<const char*>(image.data()) + rules::Message::kMdate.offset;
   if (std::memcmp(field, d.field, sizeof d.field) == 0) return d;
   std::memcpy(d.field, field, sizeof d.field);
-  const std::string_view text = text_of(image, mail::msg::kMdate, true);
+  const std::string_view text = text_of(image, rules::Message::kMdate, true);
   d.size = text.size();
   d.plain = is_plain_ascii(text);
   const auto date = dates_.read(text);
@@ -156,13 +156,13 @@ const MessageWriter::Dates& MessageWriter::dates_of(RecordImage image) {
 // Unstructured header text: most is plain ASCII and goes in as it is.
 char* MessageWriter::put_header(char* at, std::string_view cp437, std::size_t used) const {
   if (is_plain_ascii(cp437)) return put(at, cp437);
-  char utf8[3 * mail::msg::kSub.size + 3];
+  char utf8[3 * rules::Message::kSub.size + 3];
   const char* end = put_utf8(utf8, cp437, TextUse::kHeader);
   return put_header_text(at, std::string_view(utf8, static_cast<std::size_t>(end - utf8)), used);
 }
 
 bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
-  using mail::msg;
+  using msg = rules::Message;
   const bool inbox = context_.folder == Folder::kInbox;
   const bool mbox = context_.format == Format::kMbox;
   const std::string_view other = text_of(image, inbox ? msg::kFrmid : msg::kToid, false);

@@ -22,7 +22,7 @@
 
 #include "export/out_buffer.h"
 #include "export/stored_date.h"
-#include "mail/msg.h"
+#include "rules/message.h"
 
 namespace exporting {
 
@@ -36,7 +36,7 @@ struct MailboxContext {
   LocalTime modified;  // when the mailbox file was last changed: no date is later
 };
 
-using RecordImage = std::span<const std::uint8_t, mail::msg::kImageSize>;
+using RecordImage = std::span<const std::uint8_t, rules::Message::kImageSize>;
 
 // What names a message: a hash of the record's bytes, and how many identical records (by that
 // hash) came before it in the file (see SeenRecords).
@@ -60,7 +60,7 @@ class MessageWriter {
   // often come several at once, and a date costs more to work out than to copy. The field is
   // all NULs at first, an empty date, which the defaults below are right for.
   struct Dates {
-    char field[mail::msg::kMdate.size] = {};
+    char field[rules::Message::kMdate.size] = {};
     std::size_t size = 0;  // of its text, up to a NUL
     bool readable = false;
     bool plain = true;  // whether the text goes into its header as it is

@@ -13,7 +13,7 @@
 namespace exporting {
 namespace {
 
-using Image = std::array<std::uint8_t, mail::msg::kImageSize>;
+using Image = std::array<std::uint8_t, rules::Message::kImageSize>;
 
 struct Record {
   int id;
@@ -29,11 +29,11 @@ Image image_of(const Record& r) {
   const auto id = static_cast<std::uint16_t>(r.id);
   image[0] = static_cast<std::uint8_t>(id & 0xFF);
   image[1] = static_cast<std::uint8_t>(id >> 8);
-  put(mail::msg::kToid, r.to);
-  put(mail::msg::kFrmid, r.from);
-  put(mail::msg::kSub, r.subject);
-  put(mail::msg::kBody, r.body);
-  put(mail::msg::kMdate, r.date);
+  put(rules::Message::kToid, r.to);
+  put(rules::Message::kFrmid, r.from);
+  put(rules::Message::kSub, r.subject);
+  put(rules::Message::kBody, r.body);
+  put(rules::Message::kMdate, r.date);
   return image;
 }
 

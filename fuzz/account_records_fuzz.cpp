@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_file.h"
+#include "rules/account_file.h"
 #include "accounts/login.h"
 #include "accounts/removal.h"
 #include "accounts/signiu.h"
@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "files/dir_lock.h"
 #include "files/names.h"
+#include "rules/names.h"
 #include "fuzz/fuzz_support.h"
 #include "mail/listing.h"
 #include "testing/scratch_dir.h"
@@ -42,7 +43,7 @@ std::string texts_of(const signiu& r) {
 std::vector<signiu> read_and_check(std::size_t file_bytes) {
   std::vector<signiu> records;
   signiu into;
-  accounts::scan_accounts(into, [&](const signiu& r) {
+  rules::scan_accounts(into, [&](const signiu& r) {
     const signiu again = signiu::from_image(r.image());
     require(texts_of(again) == texts_of(r) && again.ch == r.ch, "an account image round trip");
     records.push_back(r);
@@ -69,7 +70,7 @@ std::string kept_records(const std::string& bytes, const char* address) {
     const std::string image = bytes.substr(at, kRecord);
     const auto* raw = reinterpret_cast<const std::uint8_t*>(image.data());
     const signiu r = signiu::from_image(std::span<const std::uint8_t, kRecord>(raw, kRecord));
-    if (!accounts::same_address(r.email, address)) kept += image;
+    if (!rules::same_address(r.email, address)) kept += image;
   }
   return kept;
 }
@@ -90,11 +91,11 @@ bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
   bool removed = false;
   fuzzing::run_with_keys("k", [&] { removed = accounts::removeacc(); });
   require(removed, "the account could not be removed");
-  require(files::file_bytes(files::kAccountFile) == kept_records(bytes, app::g.delemail),
+  require(files::file_bytes(rules::kAccountFile) == kept_records(bytes, app::g.delemail),
           "the removal did not keep exactly the other accounts");
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    require(name == files::kAccountFile || name == files::kLockFile,
+    require(name == rules::kAccountFile || name == files::kLockFile,
             "the mailbox " + name + " outlived its account");
   }
   require(files::file_exists(files::kLockFile), "the removal removed the lock file");
@@ -106,15 +107,15 @@ bool sign_in_send_and_remove(const signiu& first, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   files::ScratchDir dir;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  files::put_file(files::kAccountFile, bytes);
+  files::put_file(rules::kAccountFile, bytes);
   const std::vector<signiu> records = read_and_check(size);
   fuzzing::reset_state();
   fuzzing::run_with_keys("k", accounts::read_newuser);
   if (records.empty()) {
     signiu one;
     std::strcpy(one.email, "jo@x.y");
-    require(accounts::append_account(one).ok(), "an account could not be added");
-    require(files::file_bytes(files::kAccountFile).size() == kRecord,
+    require(rules::append_account(one).ok(), "an account could not be added");
+    require(files::file_bytes(rules::kAccountFile).size() == kRecord,
             "the incomplete record was not cut off before the new one");
   } else if (!sign_in_send_and_remove(records.front(), bytes)) {
     return 0;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_file.h"
+#include "rules/account_file.h"
 #include "accounts/signiu.h"
 #include "files/names.h"
 #include "fuzz/fuzz_support.h"
@@ -77,7 +77,7 @@ void address() {
   const std::string text = fuzzing::terminated_text(form.email, sizeof form.email, "email");
   require(files::is_safe_name(text), "an address that names no file");
   accounts::signiu found;
-  require(!accounts::find_account(found, text), "an address taken twice");
+  require(!rules::find_account(found, text), "an address taken twice");
 }
 
 void run_reader(std::uint8_t number) {
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files::ScratchDir dir;
   accounts::signiu taken;
   std::strcpy(taken.email, "jo@x.y");
-  require(accounts::append_account(taken).ok(), "the account could not be added");
+  require(rules::append_account(taken).ok(), "the account could not be added");
   fuzzing::reset_state();
   fuzzing::run_with_keys(fuzzing::expand_keys({data + 1 + readers, size - 1 - readers}), [&] {
     for (std::size_t turn = 0;; ++turn) run_reader(order[turn % order.size()]);

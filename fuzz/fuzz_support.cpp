@@ -5,13 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "accounts/account_file.h"
+#include "rules/account_file.h"
 #include "accounts/signiu.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "files/dir_lock.h"
 #include "files/names.h"
-#include "mail/mailbox.h"
+#include "rules/names.h"
+#include "rules/mailbox.h"
 #include "mail/msg.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
@@ -89,7 +90,7 @@ void run_with_keys(std::string keys, const std::function<void()>& screens) {
 void require_whole_records() {
   for (const auto& entry : fs::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    require(name != files::kAccountTemp && name != files::kMailboxTemp,
+    require(name != rules::kAccountTemp && name != rules::kMailboxTemp,
             "the temporary file " + name + " was left behind");
     if (!entry.is_regular_file()) continue;
     if (name == files::kLockFile) {
@@ -97,7 +98,7 @@ void require_whole_records() {
       continue;
     }
     const std::size_t record =
-        name == files::kAccountFile ? accounts::signiu::kImageSize : mail::msg::kImageSize;
+        name == rules::kAccountFile ? accounts::signiu::kImageSize : mail::msg::kImageSize;
     require(entry.file_size() % record == 0, name + " holds " + std::to_string(entry.file_size()) +
                                                  " bytes, not whole " + std::to_string(record) +
                                                  "-byte records");

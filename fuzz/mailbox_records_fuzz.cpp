@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_file.h"
+#include "rules/account_file.h"
 #include "accounts/login.h"
 #include "app/globals.h"
 #include "files/names.h"
+#include "rules/names.h"
 #include "fuzz/fuzz_support.h"
 #include "mail/listing.h"
-#include "mail/mailbox.h"
+#include "rules/mailbox.h"
 #include "mail/msg.h"
 #include "testing/scratch_dir.h"
 
@@ -44,14 +45,14 @@ msg decode(const std::string& image) {
 // The mailbox's whole records, each checked, with a round trip through its image.
 std::vector<std::string> read_and_check(const std::string& mailbox) {
   std::vector<std::string> images;
-  mail::scan_messages(mailbox, [&](const msg& m) {
+  rules::scan_messages(mailbox, [&](const msg& m) {
     const msg again = msg::from_image(m.image());
     require(texts_of(again) == texts_of(m) && again.msgid == m.msgid, "a message image round trip");
     const auto image = m.image();
     images.emplace_back(image.begin(), image.end());
     return files::ScanStep::kContinue;
   });
-  const std::size_t bytes = files::file_bytes(*files::address_file_name(mailbox)).size();
+  const std::size_t bytes = files::file_bytes(*rules::address_file_name(mailbox)).size();
   require(images.size() == bytes / kRecord, "a whole message record went unread");
   return images;
 }
@@ -67,7 +68,7 @@ std::string raw_records_without(const std::string& bytes, int id) {
 
 // Reads every record of the first one's id, then deletes them; the rest must stay as it was.
 void read_and_delete(void (*screen)(), const std::string& mailbox) {
-  const std::string file = *files::address_file_name(mailbox);
+  const std::string file = *rules::address_file_name(mailbox);
   const std::vector<std::string> images = read_and_check(mailbox);
   const int id = images.empty() ? 16 : decode(images.front()).retimsgid();
   const auto matches = std::count_if(images.begin(), images.end(),
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   accounts::signiu user;
   std::strcpy(user.email, kUser);
   std::strcpy(user.pass, kPassword);
-  require(accounts::append_account(user).ok(), "the account could not be added");
+  require(rules::append_account(user).ok(), "the account could not be added");
   const std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t split = std::min<std::size_t>(data[0] | data[1] << 8, rest.size());
   files::put_file(kInbox, rest.substr(0, split));

@@ -4,13 +4,11 @@
 #include <ostream>
 #include <string>
 
-#include "accounts/account_file.h"
 #include "app/banner.h"
 #include "app/globals.h"
-#include "files/dir_lock.h"
 #include "files/fixed_text.h"
-#include "mail/folder.h"
-#include "mail/mailbox.h"
+#include "folder/mail_folder.h"
+#include "rules/names.h"
 #include "mail/message_ids.h"
 #include "mail/msg.h"
 #include "screen/graphics.h"
@@ -37,7 +35,7 @@ void read_recipient(msg& m) {
     std::string to;
     cin >> to;
     files::set_text(m.toid, to);
-    if (mail::folder().find_account(g.s, m.toid)) return;
+    if (folder::current().find_account(g.s, m.toid)) return;
     cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
     getch();
   }
@@ -71,22 +69,6 @@ void tell(const files::Status& reason) { write_below(20, reason.message()); }
 
 }  // namespace
 
-files::Status append_for(const char* owner, std::string_view mailbox, const msg& m,
-                         const char* whose) {
-  return files::with_dir_lock([&] {
-    accounts::signiu found{};
-    if (!accounts::find_account(found, owner))
-      return files::Status::error(std::string(whose) + " " + owner +
-                                  " is no longer registered: the account was removed meanwhile");
-    return append_message(mailbox, m);
-  });
-}
-
-files::Status sent_copy(const msg& m) {
-  if (app::admin_signed_in()) return append_message(app::mailbox_owner(), m);
-  return append_for(g.ufname, g.ufname, m, "your address");
-}
-
 void msg::compose_mail() {
   read_recipient(*this);
   cout << "\n\nSubject ::";
@@ -95,7 +77,7 @@ void msg::compose_mail() {
   files::set_text(body, read_body());
   files::set_text(g.frmid1, toid);
   files::set_text(frmid, app::mailbox_owner());
-  files::set_text(g.iid, inbox_name(g.frmid1));
+  files::set_text(g.iid, rules::inbox_name(g.frmid1));
   countmsgid();
   write_msg();
 }
@@ -103,13 +85,13 @@ void msg::compose_mail() {
 void write_msg() {
   msg& m = g.m;
   m.gettime();
-  const files::Status inbox = mail::folder().deliver(g.frmid1, g.iid, m);
+  const files::Status inbox = folder::current().deliver(g.frmid1, g.iid, m);
   sending_notice();
   if (inbox.ok()) {
     outtextxy(218, 240, "Message will Successful Sent.");
     outtextxy(218, 260, "Please any key to Continue.");
     // Without a recipient's copy there is nothing to keep a copy of.
-    const files::Status sent = mail::folder().keep_sent_copy(m);
+    const files::Status sent = folder::current().keep_sent_copy(m);
     if (!sent.ok()) {
       outtextxy(218, 272, "No Copy Kept In Sent Mail.");
       tell(sent);

@@ -10,8 +10,8 @@
 
 #include "app/globals.h"
 #include "files/fixed_text.h"
-#include "mail/folder.h"
-#include "mail/mailbox.h"
+#include "folder/mail_folder.h"
+#include "rules/names.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
 #include "screen/choice.h"
@@ -89,7 +89,7 @@ bool list(const MailboxScreen& screen, const std::string& mailbox, std::size_t* 
   *listed = 0;
   std::array<std::uint8_t, msg::kImageSize> last;
   const bool opened =
-      mail::folder().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
+      folder::current().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
         if (*listed == 0) heading(screen);
         for (std::size_t at = 0; at < images.size(); at += msg::kImageSize)
           write_row_of(images.subspan(at, msg::kImageSize), screen.address);
@@ -136,7 +136,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
 
 void read_msg_inbox() {
   for (;;) {
-    files::set_text(g.iid, inbox_name(app::mailbox_owner()));
+    files::set_text(g.iid, rules::inbox_name(app::mailbox_owner()));
     if (one_pass(kInbox, g.iid) == Pass::kDone) break;
   }
   files::set_text(g.iid, "s");

@@ -4,8 +4,8 @@
 
 #include "app/banner.h"
 #include "app/globals.h"
-#include "mail/folder.h"
-#include "mail/mailbox.h"
+#include "folder/mail_folder.h"
+#include "rules/names.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
 #include "screen/choice.h"
@@ -51,7 +51,7 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   // One record at a time, however many match: the mailbox stays open for reading while a view
   // waits for its key (it takes no lock, and a rewrite by another program replaces the file by
   // a rename, so this read goes on in the file as it stood).
-  mail::folder().scan_messages(mailbox, [&](const msg& record) {
+  folder::current().scan_messages(mailbox, [&](const msg& record) {
     g.m = record;
     (g.m.*screen.view)(id);
     return files::ScanStep::kContinue;
@@ -61,7 +61,7 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
 void delete_by_id(const std::string& mailbox, std::size_t listed) {
   cout << "\n\t\tEnter Msg Id For Delete Message::";
   const int id = screen::read_choice().value_or(kNoId);
-  const files::Status status = mail::folder().delete_messages(mailbox, id, listed);
+  const files::Status status = folder::current().delete_messages(mailbox, id, listed);
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";
   } else {

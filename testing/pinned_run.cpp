@@ -8,7 +8,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "app/startup.h"
-#include "mail/clock.h"
+#include "base/clock.h"
 #include "screen/device.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
@@ -96,7 +96,7 @@ std::string session_keys(const std::vector<SessionPiece>& pieces) {
 }
 
 int run_program_on(screen::Backend& backend, const std::tm& now, screen::Trace* trace) {
-  const mail::ClockOverride clock([now] { return now; });
+  const base::ClockOverride clock([now] { return now; });
   screen::DeviceOptions options = program_device_options();
   options.trace = trace;
   screen::Device device(backend, options);

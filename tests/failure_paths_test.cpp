@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "accounts/account_file.h"
+#include "rules/account_file.h"
 #include "accounts/registration.h"
 #include "accounts/removal.h"
+#include "rules/removal.h"
 #include "files/names.h"
+#include "rules/names.h"
 #include "mail/compose.h"
 #include "mail/listing.h"
 #include "mail/mailbox_screen.h"
@@ -193,11 +195,11 @@ TEST_F(FailurePaths, MailboxesARemovalCouldNotDeleteGoWhenItIsFinished) {
   screen::initgraph();
   EXPECT_TRUE(accounts::removeacc());
   EXPECT_TRUE(files::file_exists("ann@x.org"));
-  EXPECT_EQ(files::file_bytes(files::kRemovalIntent),
+  EXPECT_EQ(files::file_bytes(rules::kRemovalIntent),
             account_image("Ann", "Lee", "ann@x.org", "pw"));
-  EXPECT_TRUE(accounts::finish_interrupted_removal().ok());
+  EXPECT_TRUE(rules::finish_interrupted_removal().ok());
   EXPECT_FALSE(files::file_exists("ann@x.org"));
-  EXPECT_FALSE(files::file_exists(files::kRemovalIntent));
+  EXPECT_FALSE(files::file_exists(rules::kRemovalIntent));
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/folder/shared_session.h"
+#include "folder/session.h"
 
 namespace app {
 
 struct AdminFile {
-  SharedRules rules;  // the password and the limit; sign_in_pause is left empty
+  folder::SessionRules rules;  // the password and the limit
   std::string error;  // a one-line reason when the file is not as it must be
 };
 

@@ -11,12 +11,12 @@ TEST(AdminFile, TheFirstLineIsThePasswordAndTheRestSettings) {
     const char* password;
     std::uint64_t limit;
   } good[] = {
-      {"wizard", "wizard", kDefaultMailboxLimit},
-      {"wizard\n", "wizard", kDefaultMailboxLimit},
+      {"wizard", "wizard", folder::kDefaultMailboxLimit},
+      {"wizard\n", "wizard", folder::kDefaultMailboxLimit},
       {"wiz ard\r\n\n# a comment\nmailbox-limit=1000\n", "wiz ard", 1000},
       {"w\nmailbox-limit=8K", "w", 8 << 10},
       {"w\nmailbox-limit=2M\n", "w", 2 << 20},
-      {"1234567890123456789\n", "1234567890123456789", kDefaultMailboxLimit},
+      {"1234567890123456789\n", "1234567890123456789", folder::kDefaultMailboxLimit},
   };
   for (const auto& c : good) {
     const AdminFile file = parse_admin_file(c.text);

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <thread>
 
-#include "accounts/removal.h"
 #include "app/folder/admin_file.h"
-#include "app/folder/server.h"
 #include "app/folder/shared_dir.h"
-#include "app/folder/shared_session.h"
-#include "app/folder/wire.h"
+#include "folder/requests.h"
+#include "folder/session.h"
+#include "rules/removal.h"
 #include "files/file_access.h"
 
 namespace app {
+
+using base::Status;
 namespace {
 
 constexpr int kHelperSocket = 3;
@@ -36,17 +37,24 @@ void shed_what_it_was_given(int socket) {
     ::signal(signal, SIG_IGN);
 }
 
-Status prepare(const SharedPaths& paths, SharedRules* rules) {
+// The helper serves one screen process: its only limit is the pause before every sign-in's
+// answer; each request runs at once.
+class HelperLimits : public folder::NoLimits {
+ public:
+  SignInPlan before_sign_in(std::string_view) override { return {Status::success(), kSignInPause}; }
+  void pause(std::chrono::milliseconds wait) override { std::this_thread::sleep_for(wait); }
+};
+
+Status prepare(const SharedPaths& paths, folder::SessionRules* rules) {
   const gid_t group = ::getegid();
   if (Status entered = enter_shared_dir(paths.folder, group); !entered.ok()) return entered;
   AdminFile admin = read_admin_file(paths.admin_file);
   if (!admin.error.empty()) return Status::error(admin.error);
   *rules = std::move(admin.rules);
-  rules->sign_in_pause = [] { std::this_thread::sleep_for(kSignInPause); };
   files::share_files_with_group(group);
   // As a run in a folder of one's own does at start-up; a failure is met again, under the lock,
   // by the next registration or removal.
-  (void)accounts::finish_interrupted_removal();
+  (void)rules::finish_interrupted_removal();
   return Status::success();
 }
 
@@ -54,13 +62,11 @@ Status prepare(const SharedPaths& paths, SharedRules* rules) {
 
 void run_helper(int socket, const SharedPaths& paths) {
   shed_what_it_was_given(socket);
-  SharedRules rules;
+  folder::SessionRules rules;
   const Status ready = prepare(paths, &rules);
-  if (!wire::send_frame(kHelperSocket, wire::Writer(wire::Kind::kDone).status(ready)).ok() ||
-      !ready.ok())
-    std::_Exit(0);
-  SharedSession session(std::move(rules));
-  serve(kHelperSocket, session);
+  HelperLimits limits;
+  folder::Session session(std::move(rules), limits);
+  folder::serve(folder::Conversation::over(kHelperSocket), session, ready);
   std::_Exit(0);
 }
 

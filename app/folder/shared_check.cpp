@@ -12,6 +12,8 @@
 #include "files/file_access.h"
 
 namespace app {
+
+using base::Status;
 namespace {
 
 int refuse(const std::string& why) {

@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/folder/client.h"
+#include "folder/client.h"
 #include "app/folder/privileges.h"
-#include "app/folder/wire.h"
 #include "files/disk.h"
 
 namespace app {
+
+using base::Status;
 
 namespace {
 
@@ -39,39 +40,25 @@ class NoDisk : public files::Disk {
 class SharedConnection {
  public:
   SharedConnection(int socket, pid_t helper) : socket_(socket), helper_(helper), client_(socket) {
-    mail::use_folder(&client_);
+    folder::use(&client_);
   }
   ~SharedConnection() {
-    mail::use_folder(nullptr);
+    folder::use(nullptr);
     ::close(socket_);
     while (::waitpid(helper_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
   SharedConnection(const SharedConnection&) = delete;
+  folder::ClientFolder& client() { return client_; }
   SharedConnection& operator=(const SharedConnection&) = delete;
 
  private:
   int socket_;
   pid_t helper_;
-  ClientFolder client_;
+  folder::ClientFolder client_;
   NoDisk no_disk_;
   files::DiskOverride no_files_{no_disk_};
 };
-
-namespace {
-
-// The helper's first frame: whether it can serve.
-std::string helper_ready(int socket) {
-  std::vector<std::uint8_t> frame;
-  if (!wire::receive_frame(socket, &frame).ok()) return "the shared folder's helper did not start";
-  wire::Reader reader(frame);
-  const Status ready = reader.status();
-  if (!reader.whole() || reader.kind() != wire::Kind::kDone)
-    return "the shared folder's helper did not start";
-  return ready.message();
-}
-
-}  // namespace
 
 FolderStart start_folder(bool shared, const SharedPaths& paths) {
   note_how_started();
@@ -99,8 +86,8 @@ FolderStart start_folder(bool shared, const SharedPaths& paths) {
             std::string("cannot start the shared folder's helper: ") + std::strerror(errno)};
   }
   auto connection = std::make_shared<SharedConnection>(sockets[0], helper);
-  std::string error = helper_ready(sockets[0]);
-  if (!error.empty()) return {nullptr, std::move(error)};
+  if (const Status ready = connection->client().hello(); !ready.ok())
+    return {nullptr, ready.message()};
   return {std::move(connection), {}};
 }
 

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/folder/shared_session.h"
+#include "app/folder/helper.h"
 #include "testing/key_script.h"
 #include "testing/program_run.h"
 #include "testing/record_bytes.h"

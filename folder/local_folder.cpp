@@ -1,0 +1,146 @@
+#include "folder/local_folder.h"
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "files/dir_lock.h"
+#include "files/disk.h"
+#include "files/folder.h"
+#include "rules/account_file.h"
+#include "rules/delivery.h"
+#include "rules/mailbox.h"
+#include "rules/names.h"
+
+namespace folder {
+namespace {
+
+MailFolder* g_folder = nullptr;
+
+constexpr std::size_t kRecord = rules::Message::kImageSize;
+// An export reads in blocks of whole records.
+constexpr std::size_t kBlockRecords = 256;
+
+struct OpenedMailbox {
+  std::unique_ptr<files::ReadFile> file;  // none when the mailbox does not exist
+  std::uint64_t length = 0;               // its whole records when it was opened
+  std::int64_t modified = 0;
+};
+
+Status open_mailbox(const std::string& name, OpenedMailbox* box) {
+  return files::with_dir_lock([&] {
+    Status opened = files::disk().open_read(name, &box->file);
+    if (opened.is_not_found()) {
+      box->modified = std::time(nullptr);
+      return Status::success();
+    }
+    if (!opened.ok()) return opened;
+    files::Entry entry;
+    Status found = files::look_up(name, &entry);
+    box->length = entry.size / kRecord * kRecord;
+    box->modified = entry.modified;
+    return found;
+  });
+}
+
+// Reads the counted records a block at a time.
+Status read_counted(OpenedMailbox& box, const std::string& name, const ImageVisit& records) {
+  std::vector<std::uint8_t> block(kBlockRecords * kRecord);
+  for (std::uint64_t left = box.length; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    std::size_t have = 0;
+    while (have < want) {
+      std::size_t got = 0;
+      Status read = box.file->read(std::span(block).subspan(have, want - have), &got);
+      if (!read.ok())
+        return Status::error("could not read the mailbox " + name + ": " + read.message());
+      if (got == 0) return Status::error("the mailbox " + name + " ended sooner than it was long");
+      have += got;
+    }
+    if (records(std::span<const std::uint8_t>(block).first(want)) == ScanStep::kStop) break;
+    left -= want;
+  }
+  return Status::success();
+}
+
+}  // namespace
+
+LocalFolder& local() {
+  static LocalFolder folder;
+  return folder;
+}
+
+MailFolder& current() { return g_folder != nullptr ? *g_folder : local(); }
+
+void use(MailFolder* other) { g_folder = other; }
+
+rules::SignIn LocalFolder::sign_in(std::string_view id, std::string_view password,
+                                   rules::Account& into, const std::function<void()>&) {
+  return rules::check_sign_in(id, password, admin_password_, into);
+}
+
+void LocalFolder::sign_out() {}
+
+bool LocalFolder::find_account(rules::Account& into, std::string_view address) {
+  return rules::find_account(into, address);
+}
+
+rules::AddressStanding LocalFolder::address_standing(std::string_view address) {
+  return rules::standing_of(address);
+}
+
+rules::Registered LocalFolder::register_account(const rules::Account& record,
+                                                std::string_view welcome_to) {
+  return rules::register_account(record, base::local_now(), welcome_to);
+}
+
+Status LocalFolder::deliver(std::string_view recipient, std::string_view inbox,
+                            const rules::Message& m) {
+  return rules::append_for(recipient, inbox, m, "the address");
+}
+
+// The sender is the mailbox owner the compose screen put in the message.
+Status LocalFolder::keep_sent_copy(const rules::Message& m) {
+  const std::string_view sender = m.frmid;
+  return rules::keep_sent_copy(sender, sender == rules::kAdministratorId, m);
+}
+
+bool LocalFolder::scan_messages(std::string_view mailbox,
+                                const std::function<ScanStep(const rules::Message&)>& visit) {
+  return rules::scan_messages(mailbox, visit);
+}
+
+bool LocalFolder::scan_message_images(std::string_view mailbox, const ImageVisit& visit) {
+  return rules::scan_message_images(mailbox, visit);
+}
+
+Status LocalFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
+  return rules::delete_messages(mailbox, id, listed);
+}
+
+Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
+                                 const ImageVisit& records) {
+  const auto name = rules::mailbox_file(mailbox);
+  if (!name) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
+  OpenedMailbox box;
+  if (Status open = open_mailbox(*name, &box); !open.ok())
+    return Status::error("could not open the mailbox " + *name + ": " + open.message());
+  if (opened(box.modified, box.length / kRecord) == ScanStep::kStop || !box.file)
+    return Status::success();
+  return read_counted(box, *name, records);
+}
+
+rules::Removal LocalFolder::remove_account(std::string_view address) {
+  return rules::remove_account(address);
+}
+
+bool LocalFolder::scan_accounts(rules::Account& into,
+                                const std::function<ScanStep(const rules::Account&)>& visit) {
+  return rules::scan_accounts(into, visit);
+}
+
+void LocalFolder::finish_interrupted_work() { (void)rules::finish_interrupted_removal(); }
+
+}  // namespace folder

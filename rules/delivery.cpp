@@ -1,0 +1,56 @@
+#include "rules/delivery.h"
+
+#include <cstring>
+#include <string>
+
+#include "files/dir_lock.h"
+#include "rules/account.h"
+#include "rules/account_file.h"
+#include "rules/mailbox.h"
+
+namespace rules {
+namespace {
+
+using base::Status;
+
+constexpr std::size_t kMaxBody = 254;
+
+// The line editor takes no control key but the tab into a line.
+bool one_line(const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (static_cast<unsigned char>(*c) < ' ' && *c != '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status append_for(std::string_view owner, std::string_view mailbox, const Message& m,
+                  std::string_view whose) {
+  return files::with_dir_lock([&] {
+    Account found{};
+    if (!find_account(found, owner))
+      return Status::error(std::string(whose) + " " + std::string(owner) +
+                           " is no longer registered: the account was removed meanwhile");
+    return append_message(mailbox, m);
+  });
+}
+
+Status check_composed(const Message& m) {
+  for (const char* c = m.toid; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte <= ' ' || byte == 0x7F) return Status::error("the recipient is not one word");
+  }
+  if (!one_line(m.sub))
+    return Status::error("the subject is not one line");
+  if (std::strlen(m.body) > kMaxBody || std::strchr(m.body, '#') != nullptr)
+    return Status::error("the body is longer than 254 characters or holds its end mark");
+  return Status::success();
+}
+
+Status keep_sent_copy(std::string_view sender, bool administrator, const Message& m) {
+  if (administrator) return append_message(sender, m);
+  return append_for(sender, sender, m, "your address");
+}
+
+}  // namespace rules

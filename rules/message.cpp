@@ -1,0 +1,65 @@
+#include "rules/message.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "files/coding.h"
+#include "files/fixed_text.h"
+#include "rules/date_text.h"
+
+namespace rules {
+namespace {
+
+using files::Field;
+using files::Terminator;
+
+constexpr Field kMsgid = Message::kMsgid;
+constexpr Field kToid = Message::kToid;
+constexpr Field kFrmid = Message::kFrmid;
+constexpr Field kSub = Message::kSub;
+constexpr Field kBody = Message::kBody;
+constexpr Field kMdate = Message::kMdate;
+static_assert(sizeof(Message::msgid) == kMsgid.size && sizeof(Message::toid) == kToid.size &&
+              sizeof(Message::frmid) == kFrmid.size && sizeof(Message::sub) == kSub.size &&
+              sizeof(Message::body) == kBody.size && sizeof(Message::mdate) == kMdate.size);
+static_assert(kMdate.offset + kMdate.size == Message::kImageSize);
+
+}  // namespace
+
+std::array<std::uint8_t, Message::kImageSize> Message::image() const {
+  std::array<std::uint8_t, kImageSize> out{};
+  files::put_fixed16(out, kMsgid, msgid);
+  files::put_text(out, kToid, toid, Terminator::kRequired);
+  files::put_text(out, kFrmid, frmid, Terminator::kRequired);
+  files::put_text(out, kSub, sub, Terminator::kRequired);
+  files::put_text(out, kBody, body, Terminator::kRequired);
+  files::put_text(out, kMdate, mdate, Terminator::kOptional);
+  return out;
+}
+
+int Message::id_in(std::span<const std::uint8_t, kImageSize> image) {
+  return files::get_fixed16(image, kMsgid);
+}
+
+Message Message::from_image(std::span<const std::uint8_t, kImageSize> image) {
+  Message record;
+  record.msgid = files::get_fixed16(image, kMsgid);
+  files::get_text(record.toid, image, kToid, Terminator::kRequired);
+  files::get_text(record.frmid, image, kFrmid, Terminator::kRequired);
+  files::get_text(record.sub, image, kSub, Terminator::kRequired);
+  files::get_text(record.body, image, kBody, Terminator::kRequired);
+  files::get_text(record.mdate, image, kMdate, Terminator::kOptional);
+  return record;
+}
+
+std::string Message::date_text() const { return std::string(mdate, strnlen(mdate, sizeof mdate)); }
+
+void Message::stamp(const std::tm& now) {
+  const std::string text = date_stamp(now);
+  std::memcpy(mdate, text.data(), sizeof mdate);  // the stamp is never shorter than 25 characters
+}
+
+}  // namespace rules
