@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 # What running needs: the program, its window module; installing adds the icons.
-PROGRAM_TARGETS = zjmail zjmail-window
+PROGRAM_TARGETS = zjmail zjmail-window zjmail-folder-service
 # Seconds each fuzz target runs after its corpus: briefly in `make test`, longer in `make fuzz`.
 TEST_FUZZ_SECONDS ?= 5
 FUZZ_SECONDS ?= 300

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -14,7 +18,7 @@
 
 #include "app/command_line.h"
 #include "app/data_dir.h"
-#include "app/folder/privileges.h"
+#include "app/companion.h"
 #include "app/folder/shared_check.h"
 #include "app/folder/start.h"
 #include "app/globals.h"
@@ -43,12 +47,8 @@ std::string read_keys(const std::string& file) {
   return std::move(read.keys);
 }
 
-// Fonts are sought in the driver folder, then in the current directory (the data folder); a
-// set-group-id program takes them from the installed folder alone.
-std::vector<std::filesystem::path> font_dirs() {
-  if (app::started_set_group_id()) return {app::settings().driver_dir};
-  return {app::settings().driver_dir, "."};
-}
+// Fonts are sought in the driver folder, then in the current directory (the data folder).
+std::vector<std::filesystem::path> font_dirs() { return {app::settings().driver_dir, "."}; }
 
 // The window's icon, drawn as the desktop's icons are (make_icons).
 constexpr int kWindowIconSize = 64;
@@ -133,7 +133,7 @@ int run(app::CommandLine cl) {
   app::resolve_user_paths(cl);
   loaded.settings.driver_dir = std::filesystem::absolute(loaded.settings.driver_dir);
   app::use_settings(loaded.settings);
-  if (!cl.shared) use_data_dir(cl);         // the helper alone is in the shared folder
+  if (!cl.shared) use_data_dir(cl);         // the service alone is in the shared folder
   std::unique_ptr<files::CrashDisk> crash;  // the test hook, only when asked for
   std::unique_ptr<files::DiskOverride> crash_in_force;
   if (const auto point = app::settings().crash_point) {
@@ -159,22 +159,31 @@ int run(app::CommandLine cl) {
   return status;
 }
 
+// `zjmail folder-service`: the service's own executable, which links no display library.
+int exec_folder_service() {
+  const std::string service = app::companion_path("zjmail-folder-service").string();
+  char* const argv[] = {const_cast<char*>("zjmail-folder-service"), nullptr};
+  ::execv(service.c_str(), argv);
+  std::fprintf(stderr, "zjmail: cannot start the folder service %s: %s\n", service.c_str(),
+               std::strerror(errno));
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Beyond a file-size limit a write then fails as on a full disk, with the screen's failure
   // text and the file kept whole, instead of killing the program halfway through a record; the
-  // helper of the shared folder and the commands that write files inherit it.
+  // commands that write files inherit it.
   std::signal(SIGXFSZ, SIG_IGN);
-  app::note_how_started();
   const auto parsed = app::parse_command_line(argc, argv);
   if (!parsed.command_line) return parsed.exit_status;
-  const app::SharedPaths shared_paths{ZJMAIL_SHARED_DIR, ZJMAIL_ADMIN_FILE};
   const app::ToolCommand& tool = parsed.command_line->tool;
+  if (tool.kind == app::ToolCommand::Kind::kFolderService) return exec_folder_service();
   if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck)
-    return app::run_shared_check(tool.check_request, tool.check_password, shared_paths);
-  // Before anything else starts: the helper of the shared folder, and the group given up.
-  const auto folder = app::start_folder(parsed.command_line->shared, shared_paths);
+    return app::run_shared_check(tool.check_request, ZJMAIL_SHARED_DIR, ZJMAIL_SERVICE_USER);
+  // Before anything else starts: the connection to the shared folder's service.
+  const auto folder = app::start_folder(parsed.command_line->shared, ZJMAIL_SERVICE_SOCKET);
   if (!folder.error.empty()) {
     std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
     return 2;

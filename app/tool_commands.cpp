@@ -55,24 +55,23 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
   CLI::App* command = cli.add_subcommand(
       "check",
       "Read every file of the folder and report, one line each, what is wrong with it. With "
-      "--shared, the shared folder, by root or with the administrator password; there its "
-      "files must be the program's group's, mode 0660. Exit status 0 when nothing is wrong, 1 "
-      "when something is, 2 when the folder cannot be read or the password is wrong.");
+      "--shared, the shared folder, by root, as the folder service's user. Exit status 0 when "
+      "nothing is wrong, 1 when something is, 2 when the folder cannot be read.");
   command->fallthrough();
-  auto password_stdin = std::make_shared<bool>(false);
-  command->add_flag("--password-stdin", *password_stdin,
-                    "with --shared: read the administrator password from the first line of "
-                    "standard input, not the terminal");
   command->add_flag("--repair", tool.check_request.repair,
                     "mend what loses nothing: cut torn tails, remove leftover temporary files, "
                     "set modes, finish an interrupted removal, move mailboxes of no account "
-                    "into \"zjmail orphans\" (with --shared: the group's, mode 2770); refused in a "
-                    "folder without zjmail.txt");
-  command->callback([&tool, password_stdin] {
-    tool.kind = ToolCommand::Kind::kCheck;
-    tool.check_password = *password_stdin ? exporting::PasswordSource::kStandardInput
-                                          : exporting::PasswordSource::kTerminal;
-  });
+                    "into \"zjmail orphans\"; refused in a folder without zjmail.txt");
+  command->callback([&tool] { tool.kind = ToolCommand::Kind::kCheck; });
+}
+
+void add_folder_service(CLI::App& cli, ToolCommand& tool) {
+  CLI::App* command = cli.add_subcommand(
+      "folder-service",
+      "Run the shared folder's service in the foreground, where the system does not start it "
+      "by its socket: started by root, it listens on its socket, then runs as the service's "
+      "own user for good.");
+  command->callback([&tool] { tool.kind = ToolCommand::Kind::kFolderService; });
 }
 
 }  // namespace
@@ -80,6 +79,7 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
 void add_tool_commands(CLI::App& cli, ToolCommand& tool) {
   add_export(cli, tool);
   add_check(cli, tool);
+  add_folder_service(cli, tool);
   cli.require_subcommand(0, 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The two commands beside the screens: `zjmail export` and `zjmail check [--repair]`. They
-// run after the same start-up as the screens (settings, folder), then end the process.
+// The commands beside the screens: `zjmail export` and `zjmail check [--repair]`, which run
+// after the same start-up as the screens (settings, folder), then end the process; and
+// `zjmail folder-service`, which becomes the shared folder's service.
 
 #include <CLI/CLI.hpp>
 
@@ -10,12 +11,10 @@
 namespace app {
 
 struct ToolCommand {
-  enum class Kind { kNone, kExport, kCheck };
+  enum class Kind { kNone, kExport, kCheck, kFolderService };
   Kind kind = Kind::kNone;
   exporting::ExportRequest export_request;
   checking::CheckRequest check_request;
-  // Where check reads the administrator password in the shared folder.
-  exporting::PasswordSource check_password = exporting::PasswordSource::kTerminal;
 };
 
 // Declares the commands on the command line; `tool` is filled in as they are parsed.

@@ -7,14 +7,12 @@
 #include <string>
 
 #include "check/findings.h"
+#include "rules/names.h"
 
 namespace checking {
 
-// The folder's own file names beside the program's: mailboxes that belong to no account are
-// moved into it. Its name holds a space, so no address can form it.
-inline constexpr char kOrphans[] = "zjmail orphans";
-// Left while an account is being removed: exactly the removed account's record.
-inline constexpr char kRemovalIntent[] = "zjmail removal";
+using rules::kOrphans;
+using rules::kRemovalIntent;
 
 // The access the folder needs: by default its files are their owner's alone; in the shared
 // folder they are its group's too (0660), and so is the folder of orphans (2770, like the

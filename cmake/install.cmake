@@ -6,7 +6,7 @@
 # (DESTDIR, another prefix) and the build tree keeps the module beside the program.
 file(RELATIVE_PATH ZJ_MODULEDIR_FROM_BINDIR
   ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${ZJ_INSTALL_MODULEDIR})
-set_source_files_properties(app/window_loader.cpp PROPERTIES
+set_source_files_properties(app/companion.cpp PROPERTIES
   COMPILE_DEFINITIONS ZJMAIL_MODULEDIR_FROM_BINDIR="${ZJ_MODULEDIR_FROM_BINDIR}")
 
 # The icon in the desktop's sizes, drawn by the program's own code with the Hershey fonts.

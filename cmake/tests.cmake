@@ -25,7 +25,7 @@ target_compile_definitions(terminal_expect PRIVATE ZJMAIL_BINARY="$<TARGET_FILE:
 enable_testing()
 include(GoogleTest)
 file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
-  app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp rules/*_test.cpp folder/*_test.cpp export/*_test.cpp
+  app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp rules/*_test.cpp folder/*_test.cpp service/*_test.cpp export/*_test.cpp
   check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
   files/*_test.cpp tests/*_test.cpp)
 add_executable(zjmail_tests ${ZJ_TEST_SOURCES})
@@ -59,20 +59,31 @@ endforeach()
 add_test(NAME Crash.EveryKindOfStep COMMAND zjmail_tests --gtest_filter=CrashSteps.*)
 set_tests_properties(Crash.EveryKindOfStep PROPERTIES FIXTURES_REQUIRED crash_points)
 
-# The shared folder's test (as root) makes users of its own run a copy of a build of the program
-# whose shared folder and administrator's file are in a scratch folder of the build tree. It
-# changes users and groups, so ctest runs it alone, and never under the sanitizers.
+# The shared folder's tests (as root) run a build of the service and of the program whose
+# paths lie in a scratch folder of the build tree, the service as a user of its own that no
+# account of the machine has. Each test binds a folder of its own over those paths in a mount
+# namespace of its own, so they run side by side; never under the sanitizers.
 if(NOT ZJ_SANITIZE)
   set(ZJ_SHARED_TEST_DIR ${CMAKE_BINARY_DIR}/shared-folder-test)
-  zj_program(zjmail_scratch_shared ${ZJ_SHARED_TEST_DIR}/folder ${ZJ_SHARED_TEST_DIR}/admin-password)
-  add_executable(zjmail_shared_tests tests/shared_folder/shared_folder_test.cpp)
+  set(ZJ_SCRATCH_SERVICE_UID 61990)
+  set(ZJ_SCRATCH_PATHS ${ZJ_SHARED_TEST_DIR}/folder ${ZJ_SHARED_TEST_DIR}/admin-password
+    ${ZJ_SHARED_TEST_DIR}/zjmail.conf ${ZJ_SHARED_TEST_DIR}/run/folder
+    ${ZJ_SCRATCH_SERVICE_UID}:${ZJ_SCRATCH_SERVICE_UID})
+  zj_program(zjmail_scratch_shared ${ZJ_SCRATCH_PATHS})
+  zj_service(zjmail_scratch_service ${ZJ_SCRATCH_PATHS})
+  add_executable(zjmail_shared_tests
+    tests/shared_folder/service_fixture.cpp
+    tests/shared_folder/shared_folder_test.cpp
+    tests/shared_folder/service_attacks_test.cpp)
   target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
   target_compile_definitions(zjmail_shared_tests PRIVATE
     ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
+    ZJMAIL_SCRATCH_SERVICE="$<TARGET_FILE:zjmail_scratch_service>"
+    ZJMAIL_SCRATCH_SERVICE_UID=${ZJ_SCRATCH_SERVICE_UID}
     ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
-  add_dependencies(zjmail_shared_tests zjmail_scratch_shared)
+  add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service)
   gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
 # Tests that drive the real window under a virtual X server.

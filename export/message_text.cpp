@@ -10,11 +10,12 @@
 #include "export/byte_words.h"
 #include "export/mail_text.h"
 #include "files/coding.h"
+#include "rules/welcome.h"
 
 namespace exporting {
 namespace {
 
-constexpr std::string_view kAdministrator = "Administrator";
+constexpr std::string_view kAdministrator = rules::kWelcomeSender;
 
 // One lane's step of the record hash over the 8 bytes at `at`.
 std::uint64_t mixed(std::uint64_t lane, const std::uint8_t* at) {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rules/date_text.h"
+
 namespace exporting {
 namespace {
 
-constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+using rules::kDayNames;
+using rules::kMonthNames;
 
 template <std::size_t N>
 int index_of(const char* const (&names)[N], std::string_view name) {
@@ -114,8 +115,8 @@ std::optional<LocalTime> DateReader::read(std::string_view text) {
       last_year_ == latest_.year) {
     std::memcpy(last_day_, day, sizeof day);
     last_year_ = 0;
-    t.weekday = index_of(kDays, text.substr(0, 3));
-    t.month = index_of(kMonths, text.substr(4, 3)) + 1;
+    t.weekday = index_of(kDayNames, text.substr(0, 3));
+    t.month = index_of(kMonthNames, text.substr(4, 3)) + 1;
     t.day = digits(text, 8, 2);
     const int century = digits(text, 20, 2);
     if (t.weekday < 0 || t.month < 1 || t.day < 1 || t.day > 31 || century < 0) return std::nullopt;
@@ -173,12 +174,12 @@ ZoneOffsets::Day ZoneOffsets::day_of(const LocalTime& t, long key) {
 // costs more than the rest of the message's headers.
 char* put_rfc5322_date(char* text, const LocalTime& t, long offset_seconds) {
   const long minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
-  char* at = put3(text, kDays[t.weekday]);
+  char* at = put3(text, kDayNames[t.weekday]);
   *at++ = ',';
   *at++ = ' ';
   at = put2(at, t.day);
   *at++ = ' ';
-  at = put3(at, kMonths[t.month - 1]);
+  at = put3(at, kMonthNames[t.month - 1]);
   *at++ = ' ';
   at = put_year(at, t.year);
   *at++ = ' ';
@@ -191,9 +192,9 @@ char* put_rfc5322_date(char* text, const LocalTime& t, long offset_seconds) {
 }
 
 char* put_envelope_date(char* text, const LocalTime& t) {
-  char* at = put3(text, kDays[t.weekday]);
+  char* at = put3(text, kDayNames[t.weekday]);
   *at++ = ' ';
-  at = put3(at, kMonths[t.month - 1]);
+  at = put3(at, kMonthNames[t.month - 1]);
   *at++ = ' ';
   at = put2(at, t.day);
   if (t.day < 10) at[-2] = ' ';

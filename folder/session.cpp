@@ -75,7 +75,8 @@ rules::Registered Session::register_account(const Account& record, std::string_v
   rules::Registered outcome{limits_.may_register(), Status::success()};
   if (outcome.account.ok()) outcome.account = limits_.may_write(Account::kImageSize + Message::kImageSize);
   if (!outcome.account.ok()) return outcome;
-  const auto turn = limits_.take_turn();
+  std::unique_ptr<Turn> turn;
+  if (outcome.account = limits_.take_turn(&turn); !outcome.account.ok()) return outcome;
   outcome = rules::register_account(record, base::local_now());
   if (outcome.account.ok()) limits_.registered();
   return outcome;
@@ -119,7 +120,8 @@ bool Session::scan_message_images(std::string_view mailbox, const ImageVisit& vi
 
 Status Session::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
-  const auto turn = limits_.take_turn();
+  std::unique_ptr<Turn> turn;
+  if (Status taken = limits_.take_turn(&turn); !taken.ok()) return taken;
   return files_.delete_messages(mailbox, id, listed);
 }
 
@@ -134,7 +136,8 @@ rules::Removal Session::remove_account(std::string_view address) {
     return {Status::error("only the signed-in user's own account can be removed"),
             Status::success()};
   }
-  const auto turn = limits_.take_turn();
+  std::unique_ptr<Turn> turn;
+  if (Status taken = limits_.take_turn(&turn); !taken.ok()) return {taken, Status::success()};
   rules::Removal removal = files_.remove_account(address);
   if (removal.account.ok()) sign_out();
   return removal;
@@ -157,7 +160,8 @@ bool Session::owns(std::string_view mailbox) const {
 
 Status Session::within_limit(std::string_view mailbox, const std::function<Status()>& append) {
   if (Status room = limits_.may_write(Message::kImageSize); !room.ok()) return room;
-  const auto turn = limits_.take_turn();
+  std::unique_ptr<Turn> turn;
+  if (Status taken = limits_.take_turn(&turn); !taken.ok()) return taken;
   return files::with_dir_lock([&] {
     if (file_size(mailbox) + Message::kImageSize > rules_.mailbox_limit_bytes) {
       return refused(mailbox, "it is full: a mailbox may not grow past " +

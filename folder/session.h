@@ -44,7 +44,8 @@ class SessionLimits {
   virtual Status may_deliver(std::uint64_t bytes) = 0;
   // Whether the disk keeps its reserve with `bytes` more written.
   virtual Status may_write(std::uint64_t bytes) = 0;
-  virtual std::unique_ptr<Turn> take_turn() = 0;
+  // An error (the folder is busy, the service is ending) when no turn came.
+  virtual Status take_turn(std::unique_ptr<Turn>* turn) = 0;
   // Sleeps for the wait (real time in the service).
   virtual void pause(std::chrono::milliseconds wait) = 0;
 };
@@ -110,7 +111,10 @@ class NoLimits : public SessionLimits {
   void registered() override {}
   Status may_deliver(std::uint64_t) override { return Status::success(); }
   Status may_write(std::uint64_t) override { return Status::success(); }
-  std::unique_ptr<Turn> take_turn() override { return std::make_unique<Turn>(); }
+  Status take_turn(std::unique_ptr<Turn>* turn) override {
+    *turn = std::make_unique<Turn>();
+    return Status::success();
+  }
   void pause(std::chrono::milliseconds) override {}
 };
 

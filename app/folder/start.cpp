@@ -1,15 +1,14 @@
 #include "app/folder/start.h"
 
 #include <sys/socket.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "folder/client.h"
-#include "app/folder/privileges.h"
 #include "files/disk.h"
+#include "folder/client.h"
 
 namespace app {
 
@@ -17,8 +16,8 @@ using base::Status;
 
 namespace {
 
-// The screen process of a shared run has no folder of its own: a file operation that does not
-// go through the helper fails rather than use the files of the folder it was started in.
+// A shared run has no folder of its own: a file operation that does not go through the
+// service fails rather than use the files of the folder it was started in.
 class NoDisk : public files::Disk {
  public:
   Status open_read(std::string_view, std::unique_ptr<files::ReadFile>*) override { return no(); }
@@ -31,61 +30,60 @@ class NoDisk : public files::Disk {
 
  private:
   static Status no() {
-    return Status::error("the shared folder is reached through its helper only");
+    return Status::error("the shared folder is reached through its folder service only");
   }
 };
+
+// The socket, connected; an error says in one line why not.
+Status connect_to(const char* path, int* fd) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof address.sun_path)
+    return Status::error(std::string("the folder service's socket name is too long: ") + path);
+  std::strcpy(address.sun_path, path);
+  *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (*fd < 0) return Status::error(std::string("cannot make a socket: ") + std::strerror(errno));
+  if (::connect(*fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return Status::success();
+  const int error = errno;
+  ::close(*fd);
+  *fd = -1;
+  if (error == ENOENT || error == ECONNREFUSED)
+    return Status::error(std::string("the folder service is not running (nothing answers at ") +
+                         path + "; as root: systemctl start zjmail-folder.socket, or zjmail "
+                         "folder-service)");
+  return Status::error(std::string("cannot reach the folder service at ") + path + ": " +
+                       std::strerror(error));
+}
 
 }  // namespace
 
 class SharedConnection {
  public:
-  SharedConnection(int socket, pid_t helper) : socket_(socket), helper_(helper), client_(socket) {
+  explicit SharedConnection(int socket) : socket_(socket), client_(socket) {
     folder::use(&client_);
   }
   ~SharedConnection() {
     folder::use(nullptr);
     ::close(socket_);
-    while (::waitpid(helper_, nullptr, 0) < 0 && errno == EINTR) {
-    }
   }
   SharedConnection(const SharedConnection&) = delete;
-  folder::ClientFolder& client() { return client_; }
   SharedConnection& operator=(const SharedConnection&) = delete;
+  folder::ClientFolder& client() { return client_; }
 
  private:
   int socket_;
-  pid_t helper_;
   folder::ClientFolder client_;
   NoDisk no_disk_;
   files::DiskOverride no_files_{no_disk_};
 };
 
-FolderStart start_folder(bool shared, const SharedPaths& paths) {
-  note_how_started();
-  if (started_set_group_id()) forget_untrusted_settings();
-  if (!shared) {
-    drop_group_for_good();
-    return {};
-  }
-  int sockets[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    drop_group_for_good();
-    return {nullptr,
-            std::string("cannot start the shared folder's helper: ") + std::strerror(errno)};
-  }
-  const pid_t helper = ::fork();
-  if (helper == 0) {
-    ::close(sockets[0]);
-    run_helper(sockets[1], paths);
-  }
-  drop_group_for_good();
-  ::close(sockets[1]);
-  if (helper < 0) {
-    ::close(sockets[0]);
-    return {nullptr,
-            std::string("cannot start the shared folder's helper: ") + std::strerror(errno)};
-  }
-  auto connection = std::make_shared<SharedConnection>(sockets[0], helper);
+FolderStart start_folder(bool shared, const char* service_socket) {
+  if (!shared) return {};
+  int fd = -1;
+  if (const Status connected = connect_to(service_socket, &fd); !connected.ok())
+    return {nullptr, connected.message()};
+  auto connection = std::make_shared<SharedConnection>(fd);
   if (const Status ready = connection->client().hello(); !ready.ok())
     return {nullptr, ready.message()};
   return {std::move(connection), {}};

@@ -1,23 +1,21 @@
 #pragma once
 // Where the mail folder comes from for this run, settled first thing in main. Without
-// --shared the program gives up any group it was started with at once and works in-process.
-// With --shared it forks the helper (app/folder/helper.h), gives up the group for good, waits
-// for the helper to say it can serve, and from then on reaches the folder only through it.
+// --shared the program works in-process in its data folder. With --shared it connects to the
+// folder service's socket, says which version of the wire it speaks, and from then on reaches
+// the folder only through the service: the process itself opens no file of any folder.
 
 #include <memory>
 #include <string>
-
-#include "app/folder/helper.h"
 
 namespace app {
 
 class SharedConnection;
 
 struct FolderStart {
-  std::shared_ptr<SharedConnection> shared;  // kept for the run; its end ends the helper
+  std::shared_ptr<SharedConnection> shared;  // kept for the run
   std::string error;                         // a one-line reason: the run ends with status 2
 };
 
-FolderStart start_folder(bool shared, const SharedPaths& paths);
+FolderStart start_folder(bool shared, const char* service_socket);
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/folder/admin_file.h"
+#include "service/admin_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,12 +8,14 @@
 #include <charconv>
 #include <cstring>
 
-#include "app/settings.h"
+#include "rules/account.h"
 
-namespace app {
+namespace service {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 4096;
+// As long as the sign-in form can take.
+constexpr std::size_t kMaxAdminPassword = sizeof(rules::Account::pass) - 1;
 
 std::string_view next_line(std::string_view& text) {
   const auto end = text.find('\n');
@@ -57,7 +59,7 @@ AdminFile parse_admin_file(std::string_view text) {
   return file;
 }
 
-AdminFile read_admin_file(const char* path) {
+AdminFile read_admin_file(const char* path, uid_t owner) {
   auto failed = [&](const std::string& why) {
     AdminFile file;
     file.error = "the administrator's file " + std::string(path) + " " + why;
@@ -71,8 +73,9 @@ AdminFile read_admin_file(const char* path) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::read(fd, text.data(), text.size());
   ::close(fd);
   if (!S_ISREG(st.st_mode)) return failed("is not a regular file");
-  if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IRWXO)) != 0)
-    return failed("must belong to root and be readable by its group alone (mode 0640)");
+  if (st.st_uid != owner || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    return failed("must belong to the folder service's user (" + std::to_string(owner) +
+                  ") and be readable by it alone (mode 0600)");
   if (got < 0) return failed(std::string("cannot be read: ") + std::strerror(errno));
   if (static_cast<std::size_t>(got) > kMaxFileBytes) return failed("is too long");
   text.resize(static_cast<std::size_t>(got));
@@ -81,4 +84,4 @@ AdminFile read_admin_file(const char* path) {
   return file;
 }
 
-}  // namespace app
+}  // namespace service

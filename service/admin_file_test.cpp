@@ -1,8 +1,8 @@
-#include "app/folder/admin_file.h"
+#include "service/admin_file.h"
 
 #include <gtest/gtest.h>
 
-namespace app {
+namespace service {
 namespace {
 
 TEST(AdminFile, TheFirstLineIsThePasswordAndTheRestSettings) {
@@ -36,4 +36,4 @@ TEST(AdminFile, AFileThatCannotBeMeantIsRefused) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace service

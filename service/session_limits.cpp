@@ -1,0 +1,60 @@
+#include "service/session_limits.h"
+
+#include <sys/statvfs.h>
+
+#include <thread>
+
+namespace service {
+namespace {
+
+class HeldTurn : public folder::Turn {
+ public:
+  explicit HeldTurn(service::Turn turn) : turn_(std::move(turn)) {}
+
+ private:
+  service::Turn turn_;
+};
+
+}  // namespace
+
+SessionLimits::SignInPlan SessionLimits::before_sign_in(std::string_view account) {
+  attempt_ = SignInAttempt();
+  Status begun = limits_.begin_sign_in(client_, account, &attempt_);
+  return {std::move(begun), begun.ok() ? attempt_.wait() : std::chrono::milliseconds(0)};
+}
+
+void SessionLimits::after_sign_in(std::string_view, bool succeeded) {
+  if (succeeded)
+    attempt_.succeeded();
+  else
+    attempt_.failed();
+  attempt_ = SignInAttempt();
+}
+
+Status SessionLimits::may_register() { return limits_.take_registration(client_); }
+
+Status SessionLimits::may_deliver(std::uint64_t bytes) {
+  return limits_.take_sent_bytes(client_, bytes);
+}
+
+// Counted in the blocks an unprivileged writer may use, so that root's reserve is not counted.
+Status SessionLimits::may_write(std::uint64_t bytes) {
+  struct statvfs disk {};
+  if (::statvfs(".", &disk) != 0) return Status::success();  // the write itself will tell
+  const std::uint64_t free_bytes = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  if (free_bytes >= config_.disk_reserve + bytes) return Status::success();
+  return Status::error("the disk of the shared folder is nearly full: nothing new is accepted "
+                       "until the administrator makes room");
+}
+
+Status SessionLimits::take_turn(std::unique_ptr<folder::Turn>* turn) {
+  service::Turn taken;
+  if (Status status = turns_.take(client_, config_.lock_patience, &taken); !status.ok())
+    return status;
+  *turn = std::make_unique<HeldTurn>(std::move(taken));
+  return Status::success();
+}
+
+void SessionLimits::pause(std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }
+
+}  // namespace service
