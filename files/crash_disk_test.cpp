@@ -63,7 +63,7 @@ class KilledRecordFile : public RecordFileTest {
         EXPECT_EQ(ending.exit_status, 0) << "the work failed when nothing stopped it";
         return point - 1;
       }
-      EXPECT_EQ(holder_seen_from_another_process(), 0) << ending.point;
+      EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree) << ending.point;
       check(ending.point);
       points_seen_.insert(ending.point.substr(ending.point.find(": ", 8) + 2));
     }

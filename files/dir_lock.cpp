@@ -15,8 +15,8 @@
 namespace files {
 namespace {
 
-// How deep this process is in with_dir_lock: the lock is held while it is above zero.
-int g_lock_depth = 0;
+// How deep this thread is in with_dir_lock: the thread holds the lock while it is above zero.
+thread_local int g_lock_depth = 0;
 
 class PosixDirLock : public DirLock {
  public:
@@ -34,17 +34,18 @@ class DepthGuard {
 };
 
 // Asks for the lock again and again, pausing a little longer each time, rather than blocking in
-// F_SETLKW: a blocked call could not give up at a deadline, and a signal arriving just before
-// it would not wake it.
+// F_OFD_SETLKW: a blocked call could not give up at a deadline, and a signal arriving just
+// before it would not wake it.
 Status take_lock(int fd, std::chrono::milliseconds patience) {
   using Clock = std::chrono::steady_clock;
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;  // from the start, and a length of 0: the whole file
+  whole.l_pid = 0;            // an open-file-description lock must name no process
   const auto deadline = Clock::now() + patience;
   std::chrono::milliseconds pause(1);
   for (;;) {
-    if (::fcntl(fd, F_SETLK, &whole) == 0) return Status::success();
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return Status::success();
     if (errno != EACCES && errno != EAGAIN && errno != EINTR) return base::from_errno(errno);
     if (base::termination_requested()) return Status::error("the program is ending");
     const auto now = Clock::now();

@@ -6,6 +6,9 @@
 // own that is created empty (owner only) and never written, renamed or removed:
 // the system drops the lock when its holder ends, however it ends, and network file systems
 // pass such locks on to the server, which also makes the data written under them coherent.
+// It is an open-file-description lock taken on a descriptor of each lock's own, so it belongs
+// to that lock and not to the whole process: two threads of the folder's service exclude each
+// other as two processes do.
 //
 // Scans take no lock: a rewrite replaces a file by a rename, so a reader has the old file or
 // the new one, whole; an append only adds at the end, where readers ignore an incomplete record.
@@ -32,9 +35,9 @@ Status lock_posix_dir(std::unique_ptr<DirLock>* lock,
                       std::chrono::milliseconds patience = kLockPatience);
 
 // Runs `work` holding the lock taken through disk(); when the lock cannot be taken, `work`
-// does not run and the Status says why. A call made inside `work` runs at once: POSIX locks
-// belong to the whole process, so a second one would add nothing, and releasing it would
-// release the first.
+// does not run and the Status says why. A call made inside `work`, in the same thread, runs at
+// once: it would otherwise wait for ever on the lock its own thread holds. Another thread's call
+// waits until `work` is done.
 Status with_dir_lock(const std::function<Status()>& work);
 
 }  // namespace files

@@ -1,5 +1,5 @@
-// The directory-wide lock, seen from other processes: POSIX locks do not conflict within one
-// process, so every check that the lock is held is made from a forked child.
+// The directory-wide lock, seen from other processes and other threads. Every check that the
+// lock is held is made from a forked child, so that it cannot be mistaken for the caller's own.
 
 #include "files/dir_lock.h"
 
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "files/names.h"
 #include "testing/lock_probe.h"
 #include "testing/record_fixture.h"
+#include "testing/scratch_dir.h"
 
 namespace files {
 namespace {
@@ -50,20 +52,20 @@ class LockWatchingDisk : public PosixDisk {
  private:
   void watch(const char* call) {
     ++calls;
-    if (holder_seen_from_another_process() != ::getpid()) unlocked_calls.push_back(call);
+    if (lock_seen_from_another_process() != LockSeen::kHeld) unlocked_calls.push_back(call);
   }
 };
 
 class DirLockTest : public RecordFileTest {};
 
 TEST_F(DirLockTest, IsHeldForTheWorkAloneInAnOwnerOnlyFileOfItsOwn) {
-  pid_t during = -1;
+  LockSeen during = LockSeen::kProbeFailed;
   ASSERT_TRUE(with_dir_lock([&] {
-                during = holder_seen_from_another_process();
+                during = lock_seen_from_another_process();
                 return Status::success();
               }).ok());
-  EXPECT_EQ(during, ::getpid());
-  EXPECT_EQ(holder_seen_from_another_process(), 0);
+  EXPECT_EQ(during, LockSeen::kHeld);
+  EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree);
   EXPECT_EQ(file_mode(kLockFile), 0600u);
   EXPECT_EQ(file_bytes(kLockFile), "");
 }
@@ -77,19 +79,19 @@ TEST_F(DirLockTest, EveryChangeOfARecordFileIsMadeHoldingIt) {
   ASSERT_TRUE(remove_file("box").ok());
   EXPECT_EQ(watching.calls, 4);  // open_append, open_write, rename, remove
   EXPECT_EQ(watching.unlocked_calls, std::vector<std::string>{});
-  EXPECT_EQ(holder_seen_from_another_process(), 0);
+  EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree);
 }
 
-// POSIX locks belong to the process: a lock taken again inside would be released with the
-// inner call, leaving the rest of the outer work unguarded.
+// A lock taken again inside would wait for ever on the outer one; the inner call runs at once
+// and leaves the outer lock held for the rest of the outer work.
 TEST_F(DirLockTest, ANestedCallKeepsTheOuterLock) {
-  pid_t after_inner = -1;
+  LockSeen after_inner = LockSeen::kProbeFailed;
   ASSERT_TRUE(with_dir_lock([&] {
                 Status inner = with_dir_lock([] { return Status::success(); });
-                after_inner = holder_seen_from_another_process();
+                after_inner = lock_seen_from_another_process();
                 return inner;
               }).ok());
-  EXPECT_EQ(after_inner, ::getpid());
+  EXPECT_EQ(after_inner, LockSeen::kHeld);
   EXPECT_EQ(faulty_.calls(Operation::kLockDir), 1);
 }
 
@@ -211,6 +213,71 @@ TEST_F(DirLockTest, ProcessesCountingInOneFileLoseNoIncrement) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(file_bytes("count"), std::to_string(kProcesses * kIncrements));
+}
+
+// The folder's service runs each client in a thread of its own: its threads must exclude each
+// other as processes do, while a call nested in one thread still runs at once.
+class DirLockThreadsTest : public testing::Test {
+ protected:
+  ScratchDir dir_;
+};
+
+// Whether a wait of `patience` for the lock, made in a forked child, ends with "busy".
+bool busy_for_another_process(std::chrono::milliseconds patience) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::unique_ptr<DirLock> lock;
+    ::_exit(lock_posix_dir(&lock, patience).message() == "the folder is busy" ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(DirLockThreadsTest, WhileAThreadHoldsItOtherThreadsAndProcessesWait) {
+  std::string other_thread;
+  bool nested_ran = false;
+  bool other_process_busy = false;
+  ASSERT_TRUE(with_dir_lock([&] {
+                std::thread([&] {
+                  std::unique_ptr<DirLock> lock;
+                  other_thread = lock_posix_dir(&lock, std::chrono::milliseconds(200)).message();
+                }).join();
+                other_process_busy = busy_for_another_process(std::chrono::milliseconds(200));
+                return with_dir_lock([&] {
+                  nested_ran = true;
+                  return Status::success();
+                });
+              }).ok());
+  EXPECT_EQ(other_thread, "the folder is busy");
+  EXPECT_TRUE(other_process_busy);
+  EXPECT_TRUE(nested_ran);
+  EXPECT_FALSE(busy_for_another_process(std::chrono::milliseconds(200)));
+}
+
+TEST_F(DirLockThreadsTest, ThreadsCountingInOneFileLoseNoIncrement) {
+  constexpr int kThreads = 4;
+  constexpr int kIncrements = 200;
+  put_file("count", "0");
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kIncrements; ++i) {
+        const Status done = with_dir_lock([] {
+          int count = 0;
+          std::ifstream("count") >> count;
+          std::this_thread::yield();  // widen the window a missing exclusion would leave open
+          std::ofstream("count", std::ios::trunc) << count + 1;
+          return Status::success();
+        });
+        if (!done.ok()) ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(file_bytes("count"), std::to_string(kThreads * kIncrements));
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "service/turns.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "base/interrupt.h"
+
+namespace service {
+namespace {
+
+constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(30);
+
+class TurnsTest : public testing::Test {
+ protected:
+  // Starts `requests` requests of the client side by side, each recording its turn.
+  void flood(uid_t uid, int requests) {
+    for (int i = 0; i < requests; ++i) {
+      threads_.emplace_back([this, uid] {
+        Turn turn;
+        ASSERT_TRUE(turns_.take({uid, ""}, kPatience, &turn).ok());
+        const std::lock_guard hold(mutex_);
+        order_.push_back(uid);
+      });
+    }
+  }
+  void wait_for_waiting(std::size_t n) {
+    while (turns_.waiting() < n) std::this_thread::yield();
+  }
+  void join() {
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  Turns turns_;
+  std::mutex mutex_;
+  std::vector<uid_t> order_;
+  std::vector<std::thread> threads_;
+};
+
+TEST_F(TurnsTest, WaitingClientsTakeTurnsRoundByRound) {
+  constexpr uid_t kClients = 20;
+  constexpr int kRequests = 5;
+  {
+    Turn held;
+    ASSERT_TRUE(turns_.take({1, ""}, kPatience, &held).ok());
+    for (uid_t c = 0; c < kClients; ++c) flood(100 + c, kRequests);
+    wait_for_waiting(kClients * kRequests);
+  }
+  join();
+  ASSERT_EQ(order_.size(), kClients * kRequests);
+  for (std::size_t round = 0; round < kRequests; ++round) {
+    const std::set<uid_t> served(order_.begin() + round * kClients,
+                                 order_.begin() + (round + 1) * kClients);
+    EXPECT_EQ(served.size(), kClients) << "round " << round;
+  }
+}
+
+// Twenty clients that flood the service have all been served; a newcomer goes before them all.
+TEST_F(TurnsTest, ANewcomerWaitsOneTurnAtMostBehindClientsThatFlood) {
+  constexpr uid_t kClients = 20;
+  for (uid_t c = 0; c < kClients; ++c) flood(100 + c, 1);
+  join();
+  order_.clear();
+  {
+    Turn held;
+    ASSERT_TRUE(turns_.take({100, ""}, kPatience, &held).ok());
+    for (uid_t c = 0; c < kClients; ++c) flood(100 + c, 3);
+    wait_for_waiting(3 * kClients);
+    flood(7, 1);
+    wait_for_waiting(3 * kClients + 1);
+  }
+  join();
+  ASSERT_FALSE(order_.empty());
+  EXPECT_EQ(order_.front(), 7u);
+}
+
+TEST_F(TurnsTest, AWaitEndsWhenTheFolderStaysBusyOrTheProgramEnds) {
+  Turn held;
+  ASSERT_TRUE(turns_.take({1, ""}, kPatience, &held).ok());
+  Turn turn;
+  EXPECT_EQ(turns_.take({2, ""}, std::chrono::milliseconds(100), &turn).message(),
+            "the folder is busy");
+  EXPECT_EQ(turns_.waiting(), 0u);
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    base::set_termination_signal(SIGTERM);
+  });
+  const Status waited = turns_.take({2, ""}, std::chrono::minutes(10), &turn);
+  signaller.join();
+  base::set_termination_signal(0);
+  EXPECT_EQ(waited.message(), "the program is ending");
+  held = Turn();
+  EXPECT_TRUE(turns_.take({2, ""}, kPatience, &turn).ok()) << "a released turn is free";
+}
+
+}  // namespace
+}  // namespace service
