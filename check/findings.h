@@ -14,7 +14,7 @@ enum class Repair {
   kCutTail,        // cut the file to its whole records
   kRemove,         // a temporary file left by an interrupted rewrite
   kSetMode,        // set the permission bits the folder needs
-  kMoveOrphan,     // into the folder "zjmail orphans"
+  kMoveOrphan,     // into the folder of orphans (rules::kOrphans)
   kFinishRemoval,  // finish or drop what an interrupted account removal left
 };
 

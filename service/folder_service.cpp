@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,8 @@ int refuse(const std::string& why) {
 }  // namespace
 
 int run_folder_service(const ServicePaths& paths) {
+  end_on_termination_signals();
+  ::umask(077);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit a write fails, the file kept whole
   Config config;

@@ -34,7 +34,9 @@ program_sources() {
     \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp'
 }
 while IFS= read -r text; do
-  files=$(program_sources | xargs grep -l -F -- "$text" | sort)
+  # Comments may name the text; code and definitions may not repeat it.
+  files=$(program_sources | xargs grep -H -F -- "$text" | grep -v -E '^[^:]+:[[:space:]]*//' |
+    cut -d: -f1 | sort -u)
   count=$(printf '%s' "$files" | grep -c . || true)
   [ "$count" -eq 1 ] || fail "'$text' is in $count source files, not one:
 $files"

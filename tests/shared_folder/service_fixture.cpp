@@ -164,7 +164,8 @@ bool ServiceFixture::start_service() {
       service_ = -1;
       return false;
     }
-    if (fs::exists(socket)) {
+    // Open to every login, as the installed socket unit makes it (SocketMode=0666).
+    if (fs::exists(socket) && ::chmod(socket.c_str(), 0666) == 0) {
       WireClient probe = connect_as(0);
       if (probe.fd() >= 0 && probe.greet()) return true;
     }
@@ -279,8 +280,9 @@ int ServiceFixture::open_as(const Login& user, const fs::path& file) {
 }
 
 void ServiceFixture::register_both() {
-  ASSERT_EQ(run_as(ann(), splash_key() + register_user("Ann", "ann@x.org") + exit_choice()).status,
-            1);
+  const ProgramRun ann_registers =
+      run_as(ann(), splash_key() + register_user("Ann", "ann@x.org") + exit_choice());
+  ASSERT_EQ(ann_registers.status, 1) << ann_registers.error_output << service_errors();
   ASSERT_EQ(run_as(bob(), splash_key() + register_user("Bob", "bob@x.org") + exit_choice()).status,
             1);
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/status.h"
@@ -31,6 +32,10 @@ class WireClient {
  public:
   explicit WireClient(int fd) : fd_(fd) {}
   WireClient(WireClient&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  WireClient& operator=(WireClient&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   ~WireClient();
   int fd() const { return fd_; }
 

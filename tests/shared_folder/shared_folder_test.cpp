@@ -69,7 +69,7 @@ TEST_F(SharedFolder, TwoUsersExchangeMailThatNeitherCanReadDirectly) {
 TEST_F(SharedFolder, TheServiceRunsAsItsOwnUserAndTheProgramAsItsUser) {
   const std::string id = std::to_string(service_uid());
   EXPECT_EQ(status_line(service_pid(), "Uid:"), "Uid:\t" + id + "\t" + id + "\t" + id + "\t" + id);
-  EXPECT_EQ(status_line(service_pid(), "Groups:"), "Groups:\t");
+  EXPECT_EQ(status_line(service_pid(), "Groups:"), "Groups:\t ") << "no group but its own";
   register_both();
   // The program's trace is the user's own: it never ran as anyone else.
   const Seen trace = seen(ann().home / "trace.jsonl");
@@ -106,8 +106,10 @@ TEST_F(SharedFolder, AFolderNotAsInstalledKeepsTheServiceFromStarting) {
     ASSERT_EQ(::chmod(folder().c_str(), c.mode), 0);
     ASSERT_EQ(::chmod((folder().parent_path() / "admin-password").c_str(), c.admin_mode), 0);
     EXPECT_FALSE(start_service()) << c.what;
-    EXPECT_NE(service_errors().find(c.said), std::string::npos) << c.what << service_errors();
-    EXPECT_EQ(std::count(service_errors().begin(), service_errors().end(), '\n'), 1) << c.what;
+    const std::string said = service_errors();
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << said;
+    // One line of its own (the activation's lines come before it).
+    EXPECT_EQ(count_of(said, "zjmail-folder-service: "), 1) << c.what << said;
     const auto run = run_as(ann(), splash_key() + exit_choice());
     EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_TRUE(run.error_output.starts_with("zjmail: the folder service is not running"))
