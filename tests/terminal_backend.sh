@@ -30,16 +30,19 @@ wait_for() {
   fail "never showed \"$1\""; pane; return 1
 }
 
-# Runs the probe in a fresh 80x30 pane, keeping the terminal's modes from before and after.
+# Runs the probe in a fresh pane, 80x30 unless given columns and rows, keeping the terminal's
+# modes from before and after.
 start() {
+  local columns=${1:-80} rows=${2:-30}
   stop_server
   runs=$((runs + 1))
   socket="zjterminal-test-$$-$runs"
   rm -f "$work/before" "$work/after"
-  tmux -L "$socket" new-session -d -x 80 -y 30 -s probe \
+  tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -s probe \
     "stty -g > $work/before; TERM=xterm-256color $probe run; echo \"rc=\$?\"; stty -g > $work/after; sleep 60"
-  wait_for "Loading Please Wait"
+  if [[ $columns -ge 80 && $rows -ge 30 ]]; then wait_for "Loading Please Wait"; else wait_for "enlarge"; fi
 }
+resize() { tmux -L "$socket" resize-window -t probe -x "$1" -y "$2"; }
 
 probe_pid() { pgrep -P "$(tmux -L "$socket" display -p -t probe '#{pane_pid}')"; }
 keys() { tmux -L "$socket" send-keys -t probe "$@"; }
@@ -72,14 +75,29 @@ keys -l abc
 keys q
 expect_end "keys" 0 "keys: 13 8 9 27 130 0 0 0 0 0 0 0 0 0 0 0 13 100 97 98 99 113"
 
-# Too small: a notice, then the screen again once enlarged.
+# Too small: a notice, then the screen again once enlarged; keys typed meanwhile are kept.
 start
-tmux -L "$socket" resize-window -t probe -x 60 -y 20
+resize 60 20
 wait_for "is 60x20. Please enlarge it."
-tmux -L "$socket" resize-window -t probe -x 80 -y 30
+keys a b
+sleep 0.2
+resize 80 30
 wait_for "Loading Please Wait"
 keys q
-expect_end "resize" 0
+expect_end "resize" 0 "keys: 97 98 113"
+
+# A signal while the terminal is too small, from the start or after it shrank, ends the program
+# as at full size, its last frame drawn on the way out waiting for nothing.
+for size in "40 10 start" "40 10 shrunk"; do
+  read -r columns rows when <<< "$size"
+  for sig in INT TERM HUP; do
+    if [[ $when == start ]]; then start "$columns" "$rows"; else start; resize "$columns" "$rows"; fi
+    wait_for "enlarge it." || continue
+    status=$((128 + $(kill -l "$sig")))
+    if [[ $sig == INT ]]; then keys C-c; else kill -s "$sig" "$(probe_pid)"; fi
+    expect_end "SIG$sig at ${columns}x$rows ($when)" "$status" "exit $status"
+  done
+done
 
 # Signals end the wait with 128 + the signal's number; Ctrl+C is SIGINT.
 for sig in TERM HUP; do

@@ -82,8 +82,9 @@ expect_end() {
   for _ in $(seq 100); do [[ -s "$work/after" ]] && break; sleep 0.1; done
   [[ -s "$work/after" ]] || { fail "$name: the program did not end"; pane; return 1; }
   [[ "$(cat "$work/status")" == "$status" ]] || fail "$name: status $(cat "$work/status"), not $status"
-  cmp -s "$work/before" "$work/after" ||
-    { fail "$name: stty -a differs afterwards"; diff "$work/before" "$work/after"; }
+  # The first line holds the size, which a test may have changed: no mode of the terminal.
+  diff <(tail -n +2 "$work/before") <(tail -n +2 "$work/after") ||
+    fail "$name: stty -a differs afterwards"
 }
 
 # Arrows and Home type nothing into the names, the address or the password.
@@ -126,13 +127,15 @@ typed pw; press Enter
 check_screen home-menu "Select Your Choice[1 to 5]:"
 
 # Too small a terminal shows a notice instead; enlarged again, the same screen comes back.
-tm resize-window -t zj -x 70 -y 20
-for _ in $(seq 50); do
-  pane | tr -s ' \n' ' ' | grep -qF "needs a terminal of at least 80x30" && break
-  sleep 0.1
-done
-pane | tr -s ' \n' ' ' | grep -qF "needs a terminal of at least 80x30" ||
-  { fail "resize: no notice at 70x20"; pane; }
+shrink() {
+  tm resize-window -t zj -x 40 -y 10
+  for _ in $(seq 50); do
+    pane | tr -s ' \n' ' ' | grep -qF "needs a terminal of at least 80x30" && return 0
+    sleep 0.1
+  done
+  fail "$1: no notice at 40x10"; pane
+}
+shrink resize
 tm resize-window -t zj -x 80 -y 30
 check_screen home-menu-resized "Select Your Choice[1 to 5]:"
 
@@ -182,6 +185,14 @@ check_screen sign-in-typing "ann"
 tm send-keys -t zj C-c
 expect_end "Ctrl+C" 130
 ! pane | grep -qF "Enter Email ID" || fail "Ctrl+C: the program's screen is still up"
+
+# --- Ctrl+C while the terminal is too small ends the program as at full size ---
+options=--backend=terminal start
+check_screen small-splash "PRESENTED BY MIRDAL TORVEN V"
+shrink "Ctrl+C small"
+tm send-keys -t zj C-c
+expect_end "Ctrl+C at 40x10" 130
+! pane | grep -qF "terminate called" || { fail "Ctrl+C at 40x10: aborted"; pane; }
 
 [[ $failures -eq 0 ]] && echo "terminal session: all checks passed"
 exit $((failures > 0))
