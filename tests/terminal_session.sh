@@ -182,6 +182,10 @@ check_screen no-display-menu "Enter Your Choice [1 to 4]:"
 press 1 Enter
 typed ann
 check_screen sign-in-typing "ann"
+# Ctrl+S is a key of the password, one "*" like any other, not the terminal's pause.
+press Enter
+typed p; press C-s; typed w
+check_screen password-typing "***"
 tm send-keys -t zj C-c
 expect_end "Ctrl+C" 130
 ! pane | grep -qF "Enter Email ID" || fail "Ctrl+C: the program's screen is still up"
