@@ -143,8 +143,12 @@ press 1 Enter
 typed "bob@x.org hello there"; press Enter
 typed Greetings; press Enter
 typed "line one"; press Enter
-typed "line two"
-check_screen compose "line two"
+typed "line two"; press Enter
+# The third line of the body runs over the banner's row: what was typed shows as typed.
+fox="the quick brown fox jumps over it"
+typed "$fox"
+check_screen compose "$fox"
+grep -qF "$fox" "$work/compose.txt" || fail "compose: the banner shows through the typed line"
 typed "#"; press Enter
 check_screen sent "Please any key to Continue."
 press k
@@ -156,7 +160,8 @@ check_screen inbox "Select Your Choice[0 to 2]::"
 grep -qF "16      ann@x.org             Greetings" "$work/inbox.txt" || fail "inbox: no message 16"
 press 1 Enter
 typed 16; press Enter
-check_screen message "line two"
+check_screen message "$fox"
+grep -qF "$fox" "$work/message.txt" || fail "message: the banner shows through the body"
 press k
 press 2 Enter
 press 2 Enter
