@@ -1,6 +1,7 @@
 #include "files/dir_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +26,22 @@ class PosixDirLock : public DirLock {
 
  private:
   int fd_;
+};
+
+// A stop typed at the terminal (Ctrl+Z) while the lock is held would freeze every other program
+// of the folder until this one is resumed: it is held back until the lock has been released.
+class StopsHeldBack {
+ public:
+  StopsHeldBack() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &stop, &before_);
+  }
+  ~StopsHeldBack() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
 };
 
 class DepthGuard {
@@ -80,6 +97,7 @@ Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds 
 
 Status with_dir_lock(const std::function<Status()>& work) {
   if (g_lock_depth > 0) return work();
+  const StopsHeldBack stops;  // from before the lock is taken until after it is released
   std::unique_ptr<DirLock> lock;
   const Status locked = disk().lock_dir(&lock);
   if (!locked.ok()) {

@@ -166,6 +166,27 @@ TEST_F(DirLockTest, AWaitForTheLockEndsAtATerminationSignal) {
   EXPECT_EQ(waited.message(), "the program is ending");
 }
 
+// Ctrl+Z while a file changes: the program stops once the lock is free, so that the others of
+// the folder are not kept waiting for as long as it stays stopped.
+TEST_F(DirLockTest, AStopArrivingWhileItIsHeldWaitsForItsRelease) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);  // a stop sent to an orphaned process group would be dropped
+    const Status done = with_dir_lock([] {
+      ::raise(SIGTSTP);
+      return Status::success();
+    });
+    ::_exit(done.ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the stop was lost";
+  EXPECT_EQ(holder_seen_from_another_process(), 0) << "stopped holding the lock";
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(DirLockTest, TheLockFileMustBeARegularFileOfItsOwn) {
   put_file("elsewhere", "");
   const std::pair<const char*, std::function<void()>> cases[] = {

@@ -148,7 +148,7 @@ void Console::back_space() {
 
 std::string Console::row_text(int row) const {
   std::string text;
-  for (int col = 1; col <= kColumns; ++col) text += static_cast<char>(cells_.at(col, row).ch);
+  for (int col = 1; col <= kColumns; ++col) text += static_cast<char>(cells_.at(col, row).shown());
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -22,7 +22,7 @@ class FrameLog : public HeadlessBackend {
       std::string text, colours;
       for (int column = 1; column <= ConsoleCells::kColumns; ++column) {
         const Cell& cell = scene.console.at(column, row);
-        text += static_cast<char>(cell.ch);
+        text += cell.shown();
         colours += static_cast<char>('a' + cell.colour);
       }
       frame += text + "\n" + colours + "\n";

@@ -13,8 +13,12 @@
 namespace screen {
 
 struct Cell {
-  std::uint8_t ch = ' ';  // code page 437; a blank cell shows the graphics under it
+  // Code page 437; 0 where the console has not written since the cell was last cleared. A blank,
+  // written or not, shows the graphics under it in the picture; the terminal, which lays drawn
+  // text out in cells, shows a title only where the console never wrote.
+  std::uint8_t ch = 0;
   Colour colour = kLightGrey;
+  char shown() const { return ch == 0 ? ' ' : static_cast<char>(ch); }
 };
 
 // The console's cells, row 1 at the top. Rows are kept as a ring, so scrolling moves no cells.

@@ -118,6 +118,22 @@ std::u32string shown(const std::string& bytes) {
   return out;
 }
 
+// A drawn text shows only in the cells the console never wrote: one piece for each run of them.
+// The console's own text is expected in the rest.
+void add_drawn(const screen::ConsoleCells& console, const Placed& p,
+               std::vector<ExpectedText>& expected) {
+  const int size = static_cast<int>(p.text.size());
+  for (int i = 0, start = -1; i <= size; ++i) {
+    const int column = p.column + i;
+    const bool free = i < size && column < kColumns && console.at(column + 1, p.row + 1).ch == 0;
+    if (free && start < 0) start = i;
+    if (free || start < 0) continue;
+    expected.push_back(
+        {p.row, p.column + start, p.text.substr(start, i - start), TextSource::kDrawn});
+    start = -1;
+  }
+}
+
 }  // namespace
 
 std::vector<ExpectedText> expected_texts(const std::vector<Json>& trace, screen::FontSet& fonts) {
@@ -132,8 +148,7 @@ std::vector<ExpectedText> expected_texts(const std::vector<Json>& trace, screen:
         {row - 1, static_cast<int>(first), text.substr(first), TextSource::kConsole});
   }
   if (replay.graphics_open)
-    for (const Placed& p : replay.drawn.placed())
-      expected.push_back({p.row, p.column, p.text, TextSource::kDrawn});
+    for (const Placed& p : replay.drawn.placed()) add_drawn(replay.console.cells(), p, expected);
   return expected;
 }
 

@@ -24,7 +24,8 @@ struct ExpectedText {
 // what its last screen shows. A console row is one text from its first to its last non-blank cell.
 // A drawn text sits on the row of its middle from the cell nearest to where it was drawn; drawn
 // again over itself (a shadow, the dots of a progress line) it counts once; a different text in its
-// way, drawn a little higher or lower, moves it one row on when that row is free there.
+// way, drawn a little higher or lower, moves it one row on when that row is free there. Of a drawn
+// text, only the cells the console never wrote are expected.
 std::vector<ExpectedText> expected_texts(const std::vector<Json>& trace, screen::FontSet& fonts);
 
 // `capture` is the terminal's screen, one line of UTF-8 a row, trailing blanks dropped. One

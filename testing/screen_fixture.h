@@ -26,7 +26,7 @@ class RecordingBackend : public screen::HeadlessBackend {
       if (op.kind == screen::DrawOp::Kind::kText) last_ += op.text + "\n";
     for (int row = 1; row <= screen::ConsoleCells::kRows; ++row) {
       for (int col = 1; col <= screen::ConsoleCells::kColumns; ++col)
-        last_ += static_cast<char>(scene.console.at(col, row).ch);
+        last_ += scene.console.at(col, row).shown();
       last_ += "\n";
     }
   }

@@ -4,7 +4,8 @@
 //                          needed
 //   terminal_probe run     shows the sign-in screen and reads keys until "q"; "d" waits a second
 //                          first, "e" calls std::exit(1), "x" throws past main. Once the terminal
-//                          is given back it prints "keys:" and the codes read.
+//                          is given back it prints "keys:" and the codes read. Ended otherwise,
+//                          it shows the screen once more, as the program does, and prints "exit".
 
 #include <cstdlib>
 #include <iostream>
@@ -107,18 +108,26 @@ void print() {
 
 int run() {
   std::vector<int> keys;
+  int status = 0;
   {
     const auto backend = make_terminal_backend({});
     const Screen s = sign_in();
     backend->present(s.scene());
-    for (int key = 0; key != 'q';) {
-      key = backend->read_key();
-      keys.push_back(key);
-      if (key == 'd') backend->delay(1000);
-      if (key == 'e') std::exit(1);
-      if (key == 'x') throw std::logic_error("thrown past main");
+    try {
+      for (int key = 0; key != 'q';) {
+        key = backend->read_key();
+        keys.push_back(key);
+        if (key == 'd') backend->delay(1000);
+        if (key == 'e') std::exit(1);
+        if (key == 'x') throw std::logic_error("thrown past main");
+      }
+    } catch (const ExitRequest& e) {
+      status = e.status;
     }
+    // The last frame, outside any handler, as the program draws it on its way out.
+    backend->present(s.scene());
   }
+  if (status != 0) return std::cout << "exit " << status << std::endl, status;
   std::cout << "keys:";
   for (int k : keys) std::cout << ' ' << k;
   std::cout << std::endl;
@@ -136,8 +145,5 @@ int main(int argc, char** argv) {
   } catch (const std::runtime_error& e) {
     std::cerr << "terminal_probe: " << e.what() << "\n";
     return 2;
-  } catch (const ExitRequest& e) {
-    std::cout << "exit " << e.status << std::endl;
-    return e.status;
   }
 }

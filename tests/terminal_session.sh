@@ -82,8 +82,9 @@ expect_end() {
   for _ in $(seq 100); do [[ -s "$work/after" ]] && break; sleep 0.1; done
   [[ -s "$work/after" ]] || { fail "$name: the program did not end"; pane; return 1; }
   [[ "$(cat "$work/status")" == "$status" ]] || fail "$name: status $(cat "$work/status"), not $status"
-  cmp -s "$work/before" "$work/after" ||
-    { fail "$name: stty -a differs afterwards"; diff "$work/before" "$work/after"; }
+  # The first line holds the size, which a test may have changed: no mode of the terminal.
+  diff <(tail -n +2 "$work/before") <(tail -n +2 "$work/after") ||
+    fail "$name: stty -a differs afterwards"
 }
 
 # Arrows and Home type nothing into the names, the address or the password.
@@ -126,13 +127,15 @@ typed pw; press Enter
 check_screen home-menu "Select Your Choice[1 to 5]:"
 
 # Too small a terminal shows a notice instead; enlarged again, the same screen comes back.
-tm resize-window -t zj -x 70 -y 20
-for _ in $(seq 50); do
-  pane | tr -s ' \n' ' ' | grep -qF "needs a terminal of at least 80x30" && break
-  sleep 0.1
-done
-pane | tr -s ' \n' ' ' | grep -qF "needs a terminal of at least 80x30" ||
-  { fail "resize: no notice at 70x20"; pane; }
+shrink() {
+  tm resize-window -t zj -x 40 -y 10
+  for _ in $(seq 50); do
+    pane | tr -s ' \n' ' ' | grep -qF "needs a terminal of at least 80x30" && return 0
+    sleep 0.1
+  done
+  fail "$1: no notice at 40x10"; pane
+}
+shrink resize
 tm resize-window -t zj -x 80 -y 30
 check_screen home-menu-resized "Select Your Choice[1 to 5]:"
 
@@ -140,8 +143,12 @@ press 1 Enter
 typed "bob@x.org hello there"; press Enter
 typed Greetings; press Enter
 typed "line one"; press Enter
-typed "line two"
-check_screen compose "line two"
+typed "line two"; press Enter
+# The third line of the body runs over the banner's row: what was typed shows as typed.
+fox="the quick brown fox jumps over it"
+typed "$fox"
+check_screen compose "$fox"
+grep -qF "$fox" "$work/compose.txt" || fail "compose: the banner shows through the typed line"
 typed "#"; press Enter
 check_screen sent "Please any key to Continue."
 press k
@@ -153,7 +160,8 @@ check_screen inbox "Select Your Choice[0 to 2]::"
 grep -qF "16      ann@x.org             Greetings" "$work/inbox.txt" || fail "inbox: no message 16"
 press 1 Enter
 typed 16; press Enter
-check_screen message "line two"
+check_screen message "$fox"
+grep -qF "$fox" "$work/message.txt" || fail "message: the banner shows through the body"
 press k
 press 2 Enter
 press 2 Enter
@@ -179,9 +187,21 @@ check_screen no-display-menu "Enter Your Choice [1 to 4]:"
 press 1 Enter
 typed ann
 check_screen sign-in-typing "ann"
+# Ctrl+S is a key of the password, one "*" like any other, not the terminal's pause.
+press Enter
+typed p; press C-s; typed w
+check_screen password-typing "***"
 tm send-keys -t zj C-c
 expect_end "Ctrl+C" 130
 ! pane | grep -qF "Enter Email ID" || fail "Ctrl+C: the program's screen is still up"
+
+# --- Ctrl+C while the terminal is too small ends the program as at full size ---
+options=--backend=terminal start
+check_screen small-splash "PRESENTED BY MIRDAL TORVEN V"
+shrink "Ctrl+C small"
+tm send-keys -t zj C-c
+expect_end "Ctrl+C at 40x10" 130
+! pane | grep -qF "terminate called" || { fail "Ctrl+C at 40x10: aborted"; pane; }
 
 [[ $failures -eq 0 ]] && echo "terminal session: all checks passed"
 exit $((failures > 0))

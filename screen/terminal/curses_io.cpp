@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -75,6 +76,17 @@ void know_other_home_and_end() {
     if (key_defined(e.sequence) == 0) define_key(e.sequence, e.key);
 }
 
+// Ctrl+S and Ctrl+Q are keys of the program, as in the window, not the terminal's pause and
+// resume. Recorded as curses' own mode, so that a resume after Ctrl+Z keeps it; the shell's
+// mode, restored at the end, keeps flow control.
+void no_flow_control() {
+  termios modes;
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  def_prog_mode();
+}
+
 Input function_key(wint_t key) {
   switch (key) {
     case KEY_RESIZE:
@@ -122,6 +134,7 @@ std::string take_over() {
   cbreak();
   noecho();
   nonl();
+  no_flow_control();
   keypad(stdscr, TRUE);
   know_other_home_and_end();
   set_escdelay(kEscapeDelayMs);

@@ -32,7 +32,7 @@ bool blank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
 
 // The blanks between the words of console text keep lines of the drawing out: a frame behind
 // the text would run its words together. Wider gaps, between the columns of a listing say, still
-// show the drawing, and drawn text shows through any blank of the console.
+// show the drawing's lines.
 constexpr int kWordGap = 2;
 
 void keep_lines_out_of_console_text(const ConsoleCells& console, StrokeCells& lines) {
@@ -47,14 +47,16 @@ void keep_lines_out_of_console_text(const ConsoleCells& console, StrokeCells& li
   }
 }
 
-// Text over lines over the background.
-void compose(const TextLayer& texts, const StrokeCells& lines, TerminalGrid& grid) {
+// Text over lines over the background. Drawn text shows only where the console never wrote: a
+// blank it wrote is part of its own line, and a title's letters in it would join its words.
+void compose(const ConsoleCells& console, const TextLayer& texts, const StrokeCells& lines,
+             TerminalGrid& grid) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       TerminalCell& cell = grid.at(column, row);
       const TextCell& text = texts.at(column, row);
       const StrokeCell& line = lines[row * kColumns + column];
-      if (text.ch != 0)
+      if (text.ch != 0 && console.at(column + 1, row + 1).ch == 0)
         cell = {text.ch, text.colour, cell.background};
       else if (line.ch != 0)
         cell = {line.ch, line.colour, cell.background};
@@ -118,7 +120,7 @@ struct TerminalLayout::Layers {
     StrokeCells shown = *lines;
     keep_lines_out_of_console_text(console, shown);
     for (int i = 0; i < kColumns * kRows; ++i) grid.cells[i].background = backgrounds[i];
-    compose(texts, shown, grid);
+    compose(console, texts, shown, grid);
   }
 };
 

@@ -162,13 +162,13 @@ TEST_F(LayoutTest, ConsoleTextWinsOverTextOfTheDrawingOnItsRow) {
   text(150, 200, "Enter Email ID", kLightCyan, 17, 10);
   rectangle(320, 200, 550, 230, kLightCyan);
   write(21, 14, "xx", kYellow);
-  write(25, 14, "Q R", kYellow);  // its blank lets the drawing show through
+  write(25, 14, "Q R", kYellow);  // its blank hides the drawing's text, as its letters do
   write(42, 14, "someone@zj");
   const TerminalGrid g = grid();
-  EXPECT_EQ(column_of(13, U"ExxerQERail ID"), 19u) << row(13);
+  EXPECT_EQ(column_of(13, U"ExxerQ Rail ID"), 19u) << row(13);
   EXPECT_EQ(g.at(20, 13).foreground, kYellow);
   EXPECT_EQ(g.at(19, 13).foreground, kLightCyan);
-  EXPECT_EQ(g.at(25, 13).foreground, kLightCyan);
+  EXPECT_EQ(g.at(22, 13).foreground, kLightCyan) << "a cell between that the console never wrote";
   EXPECT_EQ(column_of(13, U"│someone@zj"), 40u) << row(13);
   EXPECT_EQ(column_of(12, U"┌───"), 40u) << row(12);
 }
@@ -268,6 +268,22 @@ TEST(TerminalScroll, FramesAndTextsThatScrollOffTheTopAreGone) {
     EXPECT_EQ(shown.find(frame), std::string::npos) << frame << "\n" << shown;
   EXPECT_EQ(terminal_row_utf8(terminal.grid, 6).find("Still Here"), 16u) << shown;
   EXPECT_EQ(terminal_row_utf8(terminal.grid, 28).substr(0, 6), "row 36");
+}
+
+// A line typed over a title, as a message's body runs over the banner's row: the console's blanks
+// hide the title as its letters do, and the cells after the line, which it never wrote, show it;
+// a character taken back with Backspace is no longer written.
+TEST(TerminalConsole, TheConsolesBlanksHideTheTitleUnderThem) {
+  LaidOut terminal;
+  Device device(terminal, DeviceOptions{});
+  device.initgraph();
+  device.settextstyle(0, 0, 1);
+  device.outtextxy(0, 300, std::string(80, 'M'));  // row 19
+  device.gotoxy(1, 20);
+  device.write("the quick brown fox jumps over it  x\b");
+  device.delay(0);
+  EXPECT_EQ(terminal_row_utf8(terminal.grid, 19),
+            "the quick brown fox jumps over it  M" + std::string(44, 'M'));
 }
 
 }  // namespace
