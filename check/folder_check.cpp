@@ -221,20 +221,18 @@ class FolderCheck {
   // Its records, once it is a file the program uses: one of several names is left unread.
   void check_mailbox(const Entry& e) {
     if (e.links > 1) return;
-    const auto faults = [&] {
-      return std::count_if(findings().all().begin(), findings().all().end(),
-                           [&](const Finding& f) { return f.fault && f.record && f.file == e.name; });
-    };
-    const auto before = faults();
+    const std::size_t before = findings().all().size();
     if (!inspect_records(e, mail::msg::kImageSize, mail::msg::kTextFields, findings())) {
-      // Repair gives a file that its owner may not read its mode first; the check after it
-      // looks inside.
-      const bool mode_to_mend = (e.mode & 0400) == 0;
-      findings().fault(e.name, mode_to_mend ? "it cannot be read until its mode is set (repair sets it)"
-                                            : "it cannot be read");
+      // Repair sets the mode before anything else, so the check after it looks inside.
+      findings().fault(e.name, (e.mode & 0400) == 0
+                                   ? "it cannot be read: its mode lets not even its owner read it"
+                                   : "it cannot be read");
       return;
     }
-    if (const auto bad = faults() - before; bad > 0)
+    const auto& all = findings().all();
+    const auto bad = std::count_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                                   [](const Finding& f) { return f.fault && f.record; });
+    if (bad > 0)
       findings().fault(e.name, std::to_string(bad) + " of its " +
                                    std::to_string(e.size / mail::msg::kImageSize) +
                                    " records are not as the program writes them, and repair "
