@@ -26,6 +26,7 @@
 #include "app/key_file.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "base/posix_file.h"
 #include "files/crash_disk.h"
 #include "screen/device.h"
 #include "screen/graphics.h"
@@ -95,14 +96,20 @@ screen::DeviceOptions device_options(const app::CommandLine& cl, screen::Trace& 
   }
   if (cl.snapshot_dir) {
     // The pictures show mail: a folder made for them is its owner's alone, and so is each
-    // picture (screen/png_image.cpp), also in a folder that was there before.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::create_directories(*cl.snapshot_dir, ec) && !ec)
-      fs::permissions(*cl.snapshot_dir, fs::perms::owner_all, ec);
-    if (ec)
-      throw StartError("cannot make the snapshot folder " + *cl.snapshot_dir + ": " + ec.message());
-    options.snapshot_dir = *cl.snapshot_dir;
+    // picture (screen/png_image.cpp), also in a folder that was there before. Only the folder
+    // named is made: a missing parent is more likely a slip than a wish for new folders.
+    const std::string& dir = *cl.snapshot_dir;
+    if (::mkdir(dir.c_str(), S_IRWXU) == 0) {
+      ::chmod(dir.c_str(), S_IRWXU);  // whatever the umask took away
+    } else {
+      const int error = errno;
+      if (error != EEXIST)
+        throw StartError("cannot make the snapshot folder " + dir + ": " +
+                         base::creation_reason(dir, error));
+      if (!std::filesystem::is_directory(dir))
+        throw StartError("cannot use the snapshot folder " + dir + ": it is not a folder");
+    }
+    options.snapshot_dir = dir;
   }
   // Without a display or snapshots no one sees a pixel: drawing keeps only what the trace and
   // the screens' state need, which is most of a scripted run's work spared.

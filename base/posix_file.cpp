@@ -67,6 +67,17 @@ Status from_errno(int error) {
   return error == ENOENT ? Status::not_found(reason) : Status::error(reason);
 }
 
+std::string creation_reason(const std::string& path, int error) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return plain_reason(error);
+  folder.resize(slash == 0 ? 1 : slash);
+  if (error == ENOENT) return "the folder " + folder + " does not exist";
+  if (error == ENOTDIR) return "the way to it, " + folder + ", is not a folder";
+  return plain_reason(error);
+}
+
 Status open_regular(const std::string& path, int flags, int mode, Links links, int* fd) {
   const int opened = retry([&] {
     return ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
@@ -89,6 +100,7 @@ Status open_regular(const std::string& path, int flags, int mode, Links links, i
     refused = plain_reason(errno);
   if (!refused.empty()) {
     ::close(opened);
+    errno = 0;  // the open did not fail: callers telling errno apart see nothing to tell
     return Status::error(refused);
   }
   *fd = opened;
@@ -99,6 +111,8 @@ Status open_private_output(const std::string& path, int* fd) {
   constexpr int kOwnerOnly = S_IRUSR | S_IWUSR;
   int opened = -1;
   Status status = open_regular(path, O_WRONLY | O_CREAT, kOwnerOnly, Links::kOne, &opened);
+  if (!status.ok() && (errno == ENOENT || errno == ENOTDIR))
+    return Status::error(creation_reason(path, errno));
   if (!status.ok()) return status;
   if (::fchmod(opened, kOwnerOnly) != 0 || retry([&] { return ::ftruncate(opened, 0); }) != 0) {
     const int error = errno;

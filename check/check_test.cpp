@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,16 +36,22 @@ CheckRun check(bool repair, const FolderModes& modes = {}) {
   return {status, testing::internal::GetCapturedStdout()};
 }
 
-bool has_line_with(const std::string& output, const std::string& start, const std::string& words) {
+// The first line of `output` that begins with `start` and holds `words`, or "".
+std::string line_of(const std::string& output, const std::string& start,
+                    const std::string& words = "") {
   std::size_t at = 0;
   while (at < output.size()) {
     const std::size_t end = output.find('\n', at);
     const std::string line = output.substr(at, end - at);
-    if (line.starts_with(start) && line.find(words) != std::string::npos) return true;
+    if (line.starts_with(start) && line.find(words) != std::string::npos) return line;
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  return false;
+  return "";
+}
+
+bool has_line_with(const std::string& output, const std::string& start, const std::string& words) {
+  return !line_of(output, start, words).empty();
 }
 
 class FolderCheckTest : public testing::Test {
@@ -207,6 +216,78 @@ TEST(FolderCheck, InAFolderOfAGroupFilesNeedTheGroupAndRepairGivesIt) {
   EXPECT_EQ(orphans.st_gid, *group);
   const CheckRun after = check(false, shared);
   EXPECT_EQ(after.status, 0) << after.output;
+}
+
+// A folder with one account and its inbox, all as the program leaves them.
+void healthy_folder() {
+  put_file("zjmail.txt", account_image("Ann", "A", "ann@x.org", "pw"));
+  put_file("sann@x.org", message_image(16, "ann@x.org", "bob@x.org", "Hi", "there"));
+  for (const char* name : {"zjmail.txt", "sann@x.org"}) ::chmod(name, 0600);
+}
+
+// What repair leaves is told with the step that mends it: the line ends with a command, which,
+// carried out (SOMEWHERE being a name of no mailbox), leaves a healthy folder.
+TEST(FolderCheck, WhatRepairLeavesEndsWithTheStepThatMendsIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string line_start;
+  };
+  const Case cases[] = {
+      {"a folder under a mailbox's name", [] { ::mkdir("sdave@w.org", 0700); },
+       "sdave@w.org: a folder under the name of a mailbox: move it out"},
+      {"a link under a mailbox's name", [] { ::symlink("zjmail.txt", "ann@x.org"); },
+       "ann@x.org: a symbolic link, not a regular file"},
+      {"a second name", [] { ::link("sann@x.org", "kept-copy"); },
+       "sann@x.org: it has 2 names (hard links)"},
+      {"records of garbage",
+       [] {
+         put_file("sann@x.org", message_image(16, "ann@x.org", std::string(30, 'b'), "Hi", "x") +
+                                    message_image(17, "ann@x.org", "b", std::string(50, 's'), "y"));
+         ::chmod("sann@x.org", 0600);
+       },
+       "sann@x.org: 2 of its 2 records are not as the program writes them"},
+  };
+  for (const Case& c : cases) {
+    files::ScratchDir dir;
+    healthy_folder();
+    c.plant();
+    check(true);
+    const CheckRun left = check(false);
+    EXPECT_EQ(left.status, 1) << c.name << "\n" << left.output;
+    const std::string line = line_of(left.output, c.line_start);
+    ASSERT_FALSE(line.empty()) << c.name << "\n" << left.output;
+    EXPECT_EQ(left.output.find("cannot be read"), std::string::npos) << c.name << left.output;
+    std::string step = line.substr(line.rfind(": ") + 2);
+    if (const auto at = step.find("SOMEWHERE"); at != std::string::npos)
+      step.replace(at, 9, "kept-aside");
+    ASSERT_EQ(std::system(step.c_str()), 0) << c.name << ": " << step;
+    const CheckRun after = check(false);
+    EXPECT_EQ(after.status, 0) << c.name << ": " << step << "\n" << after.output;
+  }
+}
+
+// A mailbox whose owner may not read it (mode 0000) is given its mode, then looked into: its
+// torn tail is cut in the same repair. Run as a user whom the mode binds, not as root.
+TEST(FolderCheck, AFileItsOwnerCannotReadGetsItsModeThenItsRepair) {
+  files::ScratchDir dir;
+  healthy_folder();
+  put_file("sann@x.org", file_bytes("sann@x.org") + std::string(100, 'M'));
+  ::chmod("sann@x.org", 0000);
+  const auto as_user_bound_by_modes = [] {
+    if (::geteuid() == 0) {
+      for (const char* name : {".", "zjmail.txt", "sann@x.org"})
+        if (::chown(name, 65534, 65534) != 0) std::_Exit(10);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(11);
+    }
+    const CheckRun repaired = check(true);
+    std::fprintf(stderr, "%s", repaired.output.c_str());
+    const bool mended = repaired.output.find("not repaired") == std::string::npos &&
+                        file_bytes("sann@x.org").size() == 389 && check(false).status == 0;
+    std::_Exit(mended ? 0 : 1);
+  };
+  EXPECT_EXIT(as_user_bound_by_modes(), testing::ExitedWithCode(0),
+              "repaired: sann@x.org: set its mode to 0600\nrepaired: sann@x.org: cut the torn");
 }
 
 TEST(FolderCheck, RepairRefusesAFolderWithoutAnAccountFile) {

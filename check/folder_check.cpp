@@ -57,6 +57,26 @@ std::string kind_words(EntryKind kind) {
   }
 }
 
+// A name as the shell takes it whole, for the commands a fault line ends with.
+std::string quoted(const std::string& name) {
+  std::string text = "'";
+  for (const char c : name) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+// What the user can do about a file that repair leaves where it is: keep it out of the folder.
+std::string move_it_out(const std::string& name) {
+  return "move it out of the folder: mv -- " + quoted(name) + " SOMEWHERE";
+}
+
+// Why something under one of the program's names is not a file it can use, and what to do.
+std::string not_regular(const Entry& e, const std::string& what) {
+  if (e.kind == EntryKind::kSymlink)
+    return what + ", and the program follows no link: put the file itself there, or remove the "
+                  "link: rm -- " + quoted(e.name);
+  return what + ": " + move_it_out(e.name);
+}
+
 class FolderCheck {
  public:
   FolderCheck(const FolderModes& modes, Survey& survey) : modes_(modes), survey_(survey) {}
@@ -184,19 +204,41 @@ class FolderCheck {
   // A regular file of the program's: one name, and the folder's mode.
   bool check_regular(const Entry& e) {
     if (e.kind != EntryKind::kRegular) {
-      findings().fault(e.name, kind_words(e.kind) + ", not a regular file");
+      findings().fault(e.name, not_regular(e, kind_words(e.kind) + ", not a regular file"));
       return false;
     }
-    if (e.links > 1)
+    if (e.links > 1) {
+      const std::string copy = quoted(e.name + ".copy");
       findings().fault(e.name, "it has " + std::to_string(e.links) +
-                                   " names (hard links), and the program uses no such file");
+                                   " names (hard links), and the program uses no such file: give "
+                                   "it a file of its own: cp -p -- " +
+                                   quoted(e.name) + " " + copy + " && mv -- " + copy + " " +
+                                   quoted(e.name));
+    }
     check_mode(e, modes_.file);
     return true;
   }
 
+  // Its records, once it is a file the program uses: one of several names is left unread.
   void check_mailbox(const Entry& e) {
-    if (!inspect_records(e, rules::Message::kImageSize, rules::Message::kTextFields, findings()))
-      findings().fault(e.name, "it cannot be read");
+    if (e.links > 1) return;
+    const std::size_t before = findings().all().size();
+    if (!inspect_records(e, rules::Message::kImageSize, rules::Message::kTextFields, findings())) {
+      // Repair sets the mode before anything else, so the check after it looks inside.
+      findings().fault(e.name, (e.mode & 0400) == 0
+                                   ? "it cannot be read: its mode lets not even its owner read it"
+                                   : "it cannot be read");
+      return;
+    }
+    const auto& all = findings().all();
+    const auto bad = std::count_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                                   [](const Finding& f) { return f.fault && f.record; });
+    if (bad > 0)
+      findings().fault(e.name, std::to_string(bad) + " of its " +
+                                   std::to_string(e.size / rules::Message::kImageSize) +
+                                   " records are not as the program writes them, and repair "
+                                   "would have to guess: to keep them aside, " +
+                                   move_it_out(e.name));
   }
 
   void check_entry(const Entry& e) {
@@ -226,6 +268,10 @@ class FolderCheck {
     }
     if (owned_.count(name) != 0) {
       if (check_regular(e)) check_mailbox(e);
+      return;
+    }
+    if (e.kind != EntryKind::kRegular && address_can_form(name)) {
+      findings().fault(name, not_regular(e, kind_words(e.kind) + " under the name of a mailbox"));
       return;
     }
     if (e.kind == EntryKind::kRegular && address_can_form(name) &&

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/posix_file.h"
+
 namespace exporting {
 namespace {
 
@@ -81,9 +83,32 @@ Status end_with_blank_line(int fd, const std::string& path, std::string& lead) {
   return Status::success();
 }
 
+// A folder opened without following a link, so that nothing is written through one.
+Status open_folder(int at, const std::string& name, const std::string& shown, int* fd) {
+  *fd = base::retry([&] {
+    return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (*fd >= 0) return Status::success();
+  const int error = errno;
+  struct stat st {};
+  if ((error == ENOTDIR || error == ELOOP) &&
+      ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return Status::error(shown + (S_ISLNK(st.st_mode) ? " is a link, not a folder"
+                                                      : " is not a folder"));
+  if (error == ENOENT) return Status::error(shown + " does not exist");
+  return Status::error("could not open the folder " + shown + ": " + base::plain_reason(error));
+}
+
+// The descriptors of a Maildir's tmp and new, in which every name is made and moved.
+struct MaildirFolders {
+  int tmp = -1;
+  int newer = -1;
+};
+
 class MaildirOutput : public Output {
  public:
-  explicit MaildirOutput(std::string path) : path_(std::move(path)) {
+  MaildirOutput(std::string path, MaildirFolders folders)
+      : path_(std::move(path)), folders_(folders) {
     timeval now{};
     ::gettimeofday(&now, nullptr);
     char host[256] = "localhost";
@@ -100,6 +125,10 @@ class MaildirOutput : public Output {
       else
         host_ += c;
     }
+  }
+  ~MaildirOutput() override {
+    ::close(folders_.tmp);
+    ::close(folders_.newer);
   }
 
   Status write(std::string_view messages, std::span<const std::size_t> ends) override {
@@ -118,41 +147,55 @@ class MaildirOutput : public Output {
     number.insert(0, number.size() < 8 ? 8 - number.size() : 0, '0');
     const std::string name = stamp_ + number + "." + host_;
     const std::string tmp = path_ + "/tmp/" + name;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::openat(folders_.tmp, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return failed("create " + tmp, errno);
     Status written = write_all(fd, message);
     if (::close(fd) != 0 && written.ok()) written = Status::error(std::strerror(errno));
     if (!written.ok()) {
-      ::unlink(tmp.c_str());
+      ::unlinkat(folders_.tmp, name.c_str(), 0);
       return Status::error("could not write " + tmp + ": " + written.message());
     }
-    const std::string done = path_ + "/new/" + name;
-    if (::rename(tmp.c_str(), done.c_str()) != 0) return failed("move " + tmp + " to new/", errno);
+    if (::renameat(folders_.tmp, name.c_str(), folders_.newer, name.c_str()) != 0)
+      return failed("move " + tmp + " to new/", errno);
     return Status::success();
   }
 
   // One flush of the file system for every message written, rather than one each.
   Status finish() override {
-    const int dir = ::open((path_ + "/new").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return failed("open " + path_ + "/new", errno);
-    const int rc = ::syncfs(dir);
-    const int error = errno;
-    ::close(dir);
-    return rc == 0 ? Status::success() : failed("flush " + path_ + " to disk", error);
+    return ::syncfs(folders_.newer) == 0 ? Status::success()
+                                         : failed("flush " + path_ + " to disk", errno);
   }
 
  private:
   std::string path_;
+  MaildirFolders folders_;
   std::string stamp_;
   std::string host_;
   unsigned long count_ = 0;
 };
 
-bool is_maildir(const std::string& path) {
-  struct stat st {};
-  for (const char* sub : {"/tmp", "/new", "/cur"})
-    if (::stat((path + sub).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return true;
+// tmp, new and cur inside the Maildir `dir`, made when `make` says so; each must be a folder
+// of its own, not a link. Only tmp and new stay open.
+Status open_maildir_folders(int dir, const std::string& path, bool make, MaildirFolders* folders) {
+  int opened[3] = {-1, -1, -1};
+  Status status = Status::success();
+  const char* subs[3] = {"tmp", "new", "cur"};
+  for (int i = 0; i < 3 && status.ok(); ++i) {
+    const std::string shown = path + "/" + subs[i];
+    if (make && ::mkdirat(dir, subs[i], 0700) != 0 && errno != EEXIST)
+      status = failed("create the folder " + shown, errno);
+    else
+      status = open_folder(dir, subs[i], shown, &opened[i]);
+  }
+  ::close(opened[2]);
+  if (!status.ok()) {
+    ::close(opened[0]);
+    ::close(opened[1]);
+    return status;
+  }
+  *folders = {opened[0], opened[1]};
+  return Status::success();
 }
 
 }  // namespace
@@ -162,16 +205,19 @@ Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Out
     *out = std::make_unique<MboxOutput>(STDOUT_FILENO, "standard output", false);
     return Status::success();
   }
-  // Appending reads the end first (see end_with_blank_line).
-  int flags = (existing == Existing::kAppend ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC;
-  flags |= existing == Existing::kAppend    ? O_APPEND
-           : existing == Existing::kReplace ? O_TRUNC
-                                            : O_EXCL;
-  const int fd = ::open(path.c_str(), flags, 0600);
-  if (fd < 0 && errno == EEXIST)
+  // Only a regular file of one name is written, never a link's target, a FIFO or a device;
+  // a file replaced is emptied only once it is known to be such a file. Appending reads the
+  // end first (see end_with_blank_line).
+  int flags = (existing == Existing::kAppend ? O_RDWR : O_WRONLY) | O_CREAT;
+  flags |= existing == Existing::kAppend ? O_APPEND : existing == Existing::kRefuse ? O_EXCL : 0;
+  int fd = -1;
+  const Status opened = base::open_regular(path, flags, 0600, base::Links::kOne, &fd);
+  if (!opened.ok() && errno == EEXIST)
     return Status::error(path + " exists: --append adds to it, --force replaces it");
-  if (fd < 0) return failed("open " + path, errno);
+  if (!opened.ok()) return Status::error("could not open " + path + ": " + opened.message());
   auto mbox = std::make_unique<MboxOutput>(fd, path, true);
+  if (existing == Existing::kReplace && base::retry([&] { return ::ftruncate(fd, 0); }) != 0)
+    return failed("empty " + path, errno);
   if (existing == Existing::kAppend) {
     std::string lead;
     Status ended = end_with_blank_line(fd, path, lead);
@@ -184,18 +230,23 @@ Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Out
 
 Status open_maildir(const std::string& path, Existing existing, std::unique_ptr<Output>* out) {
   if (path == "-") return Status::error("a Maildir is a folder: it cannot go to standard output");
-  if (::mkdir(path.c_str(), 0700) != 0) {
+  const bool made = ::mkdir(path.c_str(), 0700) == 0;
+  if (!made) {
     if (errno != EEXIST) return failed("create the folder " + path, errno);
     if (existing == Existing::kRefuse) return Status::error(path + " exists: --append adds to it");
     if (existing == Existing::kReplace)
       return Status::error(path + " exists, and a folder is not replaced: remove it, or --append");
-    if (!is_maildir(path)) return Status::error(path + " is no Maildir (tmp, new and cur)");
   }
-  for (const char* sub : {"/tmp", "/new", "/cur"}) {
-    if (::mkdir((path + sub).c_str(), 0700) != 0 && errno != EEXIST)
-      return failed("create the folder " + path + sub, errno);
-  }
-  *out = std::make_unique<MaildirOutput>(path);
+  int dir = -1;
+  Status status = open_folder(AT_FDCWD, path, path, &dir);
+  if (!status.ok()) return status;
+  MaildirFolders folders;
+  status = open_maildir_folders(dir, path, made, &folders);
+  ::close(dir);
+  if (!status.ok() && !made)
+    return Status::error(path + " is no Maildir to add to: " + status.message());
+  if (!status.ok()) return status;
+  *out = std::make_unique<MaildirOutput>(path, folders);
   return Status::success();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Where an export writes: an mbox file or standard output, or a Maildir folder. Paths are the
-// user's own, so they are opened as named, with the user's rights; an existing one is refused
-// unless the user said to append to it or replace it. What is created is its owner's alone.
+// user's own, so they are opened with the user's rights; an existing one is refused unless the
+// user said to append to it or replace it. What is created is its owner's alone. Only what was
+// named is written: an mbox is a regular file of one name (or made new), a Maildir and its
+// tmp, new and cur are folders, and a link, a FIFO or a device under the name is refused.
 
 #include <memory>
 #include <span>

@@ -181,7 +181,7 @@ TEST_F(DirLockTest, AStopArrivingWhileItIsHeldWaitsForItsRelease) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the stop was lost";
-  EXPECT_EQ(holder_seen_from_another_process(), 0) << "stopped holding the lock";
+  EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree) << "stopped holding the lock";
   ::kill(child, SIGCONT);
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

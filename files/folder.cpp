@@ -77,12 +77,11 @@ Status look_up(std::string_view name, Entry* entry) {
 namespace {
 
 // Opened without following a link or waiting on a FIFO, then changed through the descriptor,
-// so the change lands on the file that was looked at.
-Status change_opened(std::string_view name, const std::function<int(int fd)>& change) {
+// so the change lands on the file that was looked at. Opened as a path only, so that a file its
+// owner may not read (mode 0000) can still be given its mode.
+Status change_opened(std::string_view name, const std::function<int(const char* opened)>& change) {
   const std::string path(name);
-  const int fd = retry([&] {
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  });
+  const int fd = retry([&] { return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
   if (fd < 0) return from_errno(errno);
   struct stat st {};
   Status result = Status::success();
@@ -90,7 +89,7 @@ Status change_opened(std::string_view name, const std::function<int(int fd)>& ch
     result = from_errno(errno);
   else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
     result = Status::error("not a regular file");
-  else if (change(fd) != 0)
+  else if (change(("/proc/self/fd/" + std::to_string(fd)).c_str()) != 0)
     result = from_errno(errno);
   ::close(fd);
   return result;
@@ -99,12 +98,13 @@ Status change_opened(std::string_view name, const std::function<int(int fd)>& ch
 }  // namespace
 
 Status set_mode(std::string_view name, unsigned mode) {
-  return change_opened(name, [&](int fd) { return ::fchmod(fd, static_cast<mode_t>(mode)); });
+  return change_opened(name,
+                       [&](const char* opened) { return ::chmod(opened, static_cast<mode_t>(mode)); });
 }
 
 Status set_group(std::string_view name, unsigned group) {
-  return change_opened(name, [&](int fd) {
-    return ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group));
+  return change_opened(name, [&](const char* opened) {
+    return ::chown(opened, static_cast<uid_t>(-1), static_cast<gid_t>(group));
   });
 }
 

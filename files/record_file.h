@@ -1,7 +1,7 @@
 #pragma once
 // Files of fixed-size records laid end to end, with no header and nothing between them. A file
 // whose length is not a whole number of records ends in an incomplete record, which no reader
-// sees. Names are used as given (see files/names.h for names formed from addresses); a name
+// sees. Names are used as given (see rules/names.h for names formed from addresses); a name
 // that names no file of the current directory is never opened: it reads as a file that cannot
 // be opened, and appending or rewriting it fails. Appends, rewrites and removals each run under
 // the directory-wide lock (files/dir_lock.h), so a second program in the directory loses nothing.

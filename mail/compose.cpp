@@ -1,6 +1,7 @@
 #include "mail/compose.h"
 
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -42,14 +43,16 @@ void read_recipient(msg& m) {
 }
 
 // The body from cin, beginning with what is left of the recipient's line, up to a "#"
-// (taken, not kept) or 254 characters.
+// (taken, not kept) or 254 characters. A body that fills up in the middle of a line drops
+// the rest of that line, so that none of the user's text is read as a menu choice.
 std::string read_body() {
   std::string body;
   while (body.size() < kMaxBody) {
     const int c = cin.get();
-    if (c == std::char_traits<char>::eof() || c == '#') break;
+    if (c == std::char_traits<char>::eof() || c == '#') return body;
     body += static_cast<char>(c);
   }
+  if (body.back() != '\n') cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return body;
 }
 

@@ -99,6 +99,32 @@ TEST_F(MailFlow, RefusedRecipientsAreAskedAgainTakingTheNextWordTyped) {
   EXPECT_FALSE(folder.exists("sadmin"));
 }
 
+TEST_F(MailFlow, ABodyThatFillsUpDropsTheRestOfItsLineAndNothingElse) {
+  // The body begins with the line end left after the recipient, so 253 letters fill it.
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string body;
+  };
+  const std::string full(253, 'a');
+  const Case cases[] = {
+      {"words after the 254th", full + " 4 yes, see you at 5#\n", "\n" + full},
+      {"the line ends at the 254th", full + "\n", "\n" + full},
+      {"the 254th is a line end", full.substr(1) + "\n", "\n" + full.substr(1) + "\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder here;
+    const ProgramRun run = here.run(splash_key() + users + sign_in("ann@x.org") +
+                                    "1\nbob@x.org\nS\n" + c.typed + "k" + log_out() +
+                                    exit_choice());
+    ASSERT_EQ(run.status, 1) << c.name << ": " << run.error_output;
+    EXPECT_FALSE(run.drew(kRemovedReport)) << c.name;
+    EXPECT_EQ(here.read_file("zjmail.txt").size(), 2u * 107) << c.name;
+    EXPECT_EQ(message_at(here.read_file("sbob@x.org"), 1).body, c.body) << c.name;
+    EXPECT_EQ(run.console_text().find("Invalid Choice."), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(MailFlow, TheAdministratorSendsFromTheFileAdmin) {
   const ProgramRun run =
       folder.run(splash_key() + users + sign_in("admin", "morel") +

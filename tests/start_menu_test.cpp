@@ -2,10 +2,16 @@
 // screen, driven headless with scripted keys and checked through the trace.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "testing/key_script.h"
 #include "testing/program_run.h"
@@ -218,6 +224,7 @@ TEST(CommandLine, RefusesUnusableSettingsWithAOneLineReason) {
 TEST(CommandLine, MakesTheSnapshotFolderAndItsPicturesOwnerOnly) {
   namespace fs = std::filesystem;
   ProgramFolder folder;
+  std::filesystem::create_directory(folder.path() / "shots");
   const ProgramRun run = folder.run("k3\n", {"--snapshots=shots/run"});
   ASSERT_EQ(run.status, 1) << run.error_output;
   const fs::path shots = folder.path() / "shots" / "run";
@@ -230,6 +237,82 @@ TEST(CommandLine, MakesTheSnapshotFolderAndItsPicturesOwnerOnly) {
         << entry.path();
   }
   EXPECT_GE(pictures, 2);
+}
+
+// Runs zjmail in `folder` with `args`, standard input and output from `in` and `out` (paths),
+// and gives its status and what it wrote on standard error.
+std::pair<int, std::string> run_with(const ProgramFolder& folder,
+                                     const std::vector<std::string>& args, const char* in,
+                                     const char* out) {
+  const std::string err = (folder.path() / ".err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, in, O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out, O_RDWR | O_CREAT | O_NOCTTY, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all = {ZJMAIL_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read_file(".err")};
+}
+
+// A path the user named whose folder is missing says which folder; none is made for it.
+TEST(CommandLine, APathInAMissingFolderNamesTheFolder) {
+  struct Case {
+    const char* option;
+    const char* refusal;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"--snapshots=none/run", "cannot make the snapshot folder ", "none"},
+      {"--snapshots=none/deeper/run/", "cannot make the snapshot folder ", "none/deeper"},
+      {"--trace=none/t", "cannot write the trace ", "none"},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder folder;
+    const auto [status, said] =
+        run_with(folder, {"--keys=/dev/null", c.option}, "/dev/null", "/dev/null");
+    EXPECT_EQ(status, 2) << c.option;
+    const std::string missing = (folder.path() / c.missing).string();
+    EXPECT_NE(said.find(c.refusal), std::string::npos) << c.option << ": " << said;
+    EXPECT_NE(said.find(": the folder " + missing + " does not exist\n"), std::string::npos)
+        << c.option << ": " << said;
+    EXPECT_FALSE(folder.exists("none")) << c.option;
+  }
+}
+
+// The terminal backend names which of standard input and output is not a terminal.
+TEST(CommandLine, TheTerminalBackendNamesWhatIsNotATerminal) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string tty = ptsname(terminal);
+  struct Case {
+    const char* in;
+    const char* out;
+    const char* said;
+  };
+  const Case cases[] = {
+      {tty.c_str(), "out", "zjmail: standard output is not a terminal\n"},
+      {"/dev/null", tty.c_str(), "zjmail: standard input is not a terminal\n"},
+      {"/dev/null", "out", "zjmail: standard input and output are not a terminal\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder folder;
+    const auto [status, said] = run_with(folder, {"--backend=terminal"}, c.in, c.out);
+    EXPECT_EQ(status, 2) << c.said;
+    EXPECT_EQ(said, c.said);
+  }
+  ::close(terminal);
 }
 
 TEST(CommandLine, RefusesARendererItDoesNotKnow) {

@@ -18,8 +18,10 @@ constexpr int kColumns = TerminalGrid::kColumns, kRows = TerminalGrid::kRows;
 }  // namespace
 
 TerminalScreen::TerminalScreen() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw std::runtime_error("standard input and output are not a terminal");
+  const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
+  if (!in && !out) throw std::runtime_error("standard input and output are not a terminal");
+  if (!in) throw std::runtime_error("standard input is not a terminal");
+  if (!out) throw std::runtime_error("standard output is not a terminal");
   // Ours first: curses puts in handlers of its own that end the program only where none is set.
   install_interrupt_handlers();
   remember_shell_modes();
