@@ -33,7 +33,8 @@ target_link_libraries(zjmail_tests PRIVATE zjtesting zjwindow zjterminal X11::X1
 target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
   ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  ZJMAIL_VERSION="${PROJECT_VERSION}")
 add_dependencies(zjmail_tests zjmail)
 # Compiled once for all the test sources: most of their compile time went to these two.
 target_precompile_headers(zjmail_tests PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
