@@ -5,9 +5,13 @@ BUILD ?= build
 # One clang tree holds the tests under AddressSanitizer and UBSan and the fuzz targets.
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-# `make install` puts the program under $(DESTDIR)$(PREFIX).
+# `make install` puts the program under $(DESTDIR)$(prefix); PREFIX= is taken as well.
 PREFIX ?= /usr/local
+prefix ?= $(PREFIX)
 DESTDIR ?=
+# `make install` builds in a tree of its own, optimised and without the tests, so that
+# $(BUILD), which `make test` shares, keeps its build type.
+INSTALL_BUILD ?= build-install
 # What running needs: the program, its window module; installing adds the icons.
 PROGRAM_TARGETS = zjmail zjmail-window zjmail-folder-service
 # Seconds each fuzz target runs after its corpus: briefly in `make test`, longer in `make fuzz`.
@@ -28,7 +32,8 @@ CMAKE_FLAGS ?= -DZJ_WERROR=ON
 export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build program asan-build run install package check test fuzz bench golden clean
+.PHONY: all deps build program asan-build run install install-strip uninstall package check \
+	test fuzz bench golden clean
 
 all: build
 
@@ -58,10 +63,33 @@ run: program
 	@mkdir -p data
 	@$(BUILD)/zjmail --data-dir=data $(ARGS) || [ $$? -eq 1 ]
 
-install: PROGRAM_TARGETS += zjmail-icons
-install: CONFIGURE_ARGS = -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-install: program
-	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+install: install-build
+	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD)
+
+install-strip: install-build
+	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --strip
+
+.PHONY: install-build
+install-build:
+	@$(MAKE) --no-print-directory program BUILD=$(INSTALL_BUILD) \
+	  PROGRAM_TARGETS="$(PROGRAM_TARGETS) zjmail-icons" \
+	  CONFIGURE_ARGS="-DCMAKE_BUILD_TYPE=Release -DZJ_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(prefix)"
+
+# Removes every file the last `make install` put (its manifest names them without DESTDIR),
+# then the folders left empty: all of them up to a DESTDIR, else only the program's own.
+uninstall:
+	@[ -f $(INSTALL_BUILD)/install_manifest.txt ] || \
+	  { echo "uninstall: no $(INSTALL_BUILD)/install_manifest.txt: nothing was installed" >&2; exit 1; }
+	@root='$(patsubst %/,%,$(DESTDIR))'; \
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f "$$root$$file"; done \
+	  < $(INSTALL_BUILD)/install_manifest.txt; \
+	if [ -n "$$root" ]; then \
+	  while IFS= read -r file || [ -n "$$file" ]; do \
+	    dir=$$(dirname "$$root$$file"); \
+	    while [ "$$dir" != "$$root" ] && rmdir "$$dir" 2>/dev/null; do dir=$$(dirname "$$dir"); done; \
+	  done < $(INSTALL_BUILD)/install_manifest.txt; \
+	else rmdir "$(prefix)/lib/zjmail" 2>/dev/null || true; fi
+	@rm -f $(INSTALL_BUILD)/install_manifest.txt
 
 # The Debian package, built from a copy of the sources in $(BUILD)/package and checked by lintian.
 package:
@@ -70,10 +98,11 @@ package:
 
 # The plain tests alone.
 check: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 # The plain tests, the same under the sanitizers, then every fuzz target over its corpus.
 test: check
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L slow
 	@$(MAKE) --no-print-directory asan-build
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
 	  -E '$(ASAN_NO_LEAK_CHECK)$(if $(ASAN_EXCLUDE),|$(ASAN_EXCLUDE))'
@@ -97,4 +126,4 @@ bench: build
 	@bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(INSTALL_BUILD)

@@ -5,12 +5,22 @@
 #include <filesystem>
 #include <map>
 
+#include "app/help_format.h"
+
 namespace app {
 
 ParseResult parse_command_line(int argc, char** argv) {
   CLI::App cli{"ZJ Mail Server: mail for the users of one computer, in one full-screen program.",
                "zjmail"};
-  cli.set_version_flag("--version", std::string("zjmail ") + ZJMAIL_VERSION);
+  cli.formatter(help_formatter());
+  cli.set_version_flag("--version",
+                       std::string("zjmail (ZJ Mail Server) ") + ZJMAIL_VERSION +
+                           "\nCopyright (C) 2026 the ZJ Mail Server developers"
+                           "\nLicense MIT <https://opensource.org/license/mit>: you may "
+                           "change and share it."
+                           "\nThere is NO WARRANTY, to the extent permitted by law.");
+  const std::string kDisplay = "Display", kFolder = "Data folder",
+                    kDebugging = "Scripted runs and debugging";
   CommandLine cl;
   const std::map<std::string, BackendKind> kinds = {{"window", BackendKind::kWindow},
                                                     {"terminal", BackendKind::kTerminal},
@@ -20,35 +30,43 @@ ParseResult parse_command_line(int argc, char** argv) {
                  "window, terminal or headless (default: a window when a display can be "
                  "opened, else the terminal)")
       ->option_text("KIND")
+      ->group(kDisplay)
       ->check(CLI::IsMember({"window", "terminal", "headless"}));
   cli.add_option("--keys", cl.keys_file,
                  "headless input, - for standard input: every byte is one key press; implies "
                  "--backend=headless")
-      ->option_text("FILE");
+      ->option_text("FILE")
+      ->group(kDebugging);
   cli.add_option("--trace", cl.trace_file, "write every screen operation as JSON Lines")
-      ->option_text("FILE");
+      ->option_text("FILE")
+      ->group(kDebugging);
   cli.add_option("--snapshots", cl.snapshot_dir,
                  "write the screen as DIR/00001.png, ... at every key wait and at exit")
-      ->option_text("DIR");
+      ->option_text("DIR")
+      ->group(kDebugging);
   cli.add_option("--data-dir", cl.data_dir,
                  "keep the accounts, the mailboxes and the lock in DIR, an "
                  "existing folder (default: ZJMAIL_DATA_DIR, else the current "
                  "directory)")
-      ->option_text("DIR");
+      ->option_text("DIR")
+      ->group(kFolder);
   cli.add_flag("--per-user", cl.per_user,
                "keep them in the user's own folder, $XDG_DATA_HOME/zjmail (default "
-               "~/.local/share/zjmail), made owner-only when missing");
+               "~/.local/share/zjmail), made owner-only when missing")
+      ->group(kFolder);
   cli.add_flag("--shared", cl.shared,
-               "use the shared folder of every user of the computer (the program must be "
-               "installed set-group-id), for the screens, export and check");
+               "use the shared folder of every user of the computer, through its folder "
+               "service, for the screens and export (check: by root)")
+      ->group(kFolder);
   add_tool_commands(cli, cl.tool);
   cli.footer(
       "Settings: ZJMAIL_ADMIN_PASSWORD (default morel), ZJMAIL_DRIVER_DIR (font files), "
       "ZJMAIL_DELAY_SCALE (factor for real delays; 0 runs them at once), ZJMAIL_DATA_DIR (as "
       "--data-dir), ZJMAIL_RENDERER (the window's renderer: software, the default, or "
       "accelerated).\n"
-      "Exit status: 1 after Exit or a closed window; 2 for a bad command line or no display; "
-      "3 when a headless run has used up its keys.");
+      "Exit status: 0 after --help or --version; 1 after Exit or a closed window; 2 for a bad "
+      "command line, a data folder that cannot be used or no display; 3 when a headless run "
+      "has used up its keys; 128+N when ended by signal N.");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::Success& e) {

@@ -5,6 +5,8 @@
 namespace app {
 namespace {
 
+const std::string kCommands = "Commands", kPassword = "Password";
+
 struct ExportFlags {
   bool sent = false;
   std::string format = "mbox";
@@ -24,14 +26,19 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       "folder through its helper, which checks the password; OUT is written with the user's "
       "own rights. Exit status 0, or 2 with a reason.");
   command->fallthrough();  // --data-dir and the like may follow the command's name
-  command->add_flag("--sent", flags->sent, "the sent mail rather than the inbox");
+  command->group(kCommands);
+  command->add_flag("--sent", flags->sent, "the sent mail rather than the inbox")
+      ->group("What is written");
   command->add_option("--format", flags->format, "mbox (the default) or maildir")
       ->option_text("FORMAT")
-      ->check(CLI::IsMember({"mbox", "maildir"}));
+      ->check(CLI::IsMember({"mbox", "maildir"}))
+      ->group("What is written");
+  command->add_flag("--append", flags->append, "add to an existing OUT")->group("An existing OUT");
+  command->add_flag("--force", flags->force, "replace an existing mbox OUT")
+      ->group("An existing OUT");
   command->add_flag("--password-stdin", flags->password_stdin,
-                    "read the password from the first line of standard input");
-  command->add_flag("--append", flags->append, "add to an existing OUT");
-  command->add_flag("--force", flags->force, "replace an existing mbox OUT");
+                    "read the password from the first line of standard input")
+      ->group(kPassword);
   command->add_option("ADDRESS", request.address, "the account's address, or admin")->required();
   command->add_option("OUT", request.out,
                       "the mbox file (- or absent: standard output) or the "
@@ -58,10 +65,12 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
       "--shared, the shared folder, by root, as the folder service's user. Exit status 0 when "
       "nothing is wrong, 1 when something is, 2 when the folder cannot be read.");
   command->fallthrough();
+  command->group(kCommands);
   command->add_flag("--repair", tool.check_request.repair,
                     "mend what loses nothing: cut torn tails, remove leftover temporary files, "
                     "set modes, finish an interrupted removal, move mailboxes of no account "
-                    "into \"zjmail orphans\"; refused in a folder without zjmail.txt");
+                    "into \"zjmail orphans\"; refused in a folder without zjmail.txt")
+      ->group("Repair");
   command->callback([&tool] { tool.kind = ToolCommand::Kind::kCheck; });
 }
 
@@ -71,6 +80,7 @@ void add_folder_service(CLI::App& cli, ToolCommand& tool) {
       "Run the shared folder's service in the foreground, where the system does not start it "
       "by its socket: started by root, it listens on its socket, then runs as the service's "
       "own user for good.");
+  command->group(kCommands);
   command->callback([&tool] { tool.kind = ToolCommand::Kind::kFolderService; });
 }
 

@@ -33,7 +33,8 @@ target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjtermin
 target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
   ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  ZJMAIL_VERSION="${PROJECT_VERSION}")
 add_dependencies(zjmail_tests zjmail)
 # Compiled once for all the test sources: most of their compile time went to these two.
 target_precompile_headers(zjmail_tests PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>)
@@ -92,6 +93,8 @@ foreach(script ${ZJ_SCRIPT_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME script.${name} COMMAND bash ${script} $<TARGET_FILE:zjmail> ${CMAKE_SOURCE_DIR})
 endforeach()
+# It builds an optimised tree of its own: `make test` runs it, `make check` leaves it out.
+set_tests_properties(script.make_install PROPERTIES LABELS slow)
 
 if(benchmark_FOUND)
   file(GLOB ZJ_BENCH_SOURCES CONFIGURE_DEPENDS bench/*_bench.cpp)

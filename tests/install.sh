@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and checks what the installed program brings: it
 # runs headless from there with its files in the data folder, finds its window module in its
-# own folder under lib/, its man page renders and documents every option, its desktop entry
+# own folder under lib/, its man page renders with its sections, a dated title at the program's
+# version, every exit status and installed paths, and documents every option, its desktop entry
 # validates and starts it, and its icons are PNGs of their sizes.
 # Arguments: the zjmail binary (the build tree is its folder), the source folder.
 set -uo pipefail
@@ -40,8 +41,25 @@ grep -qF "no display (DISPLAY is not set)" "$root/err" ||
 page="$root/usr/share/man/man1/zjmail.1"
 MANWIDTH=80 man --warnings -l "$page" >"$root/man.txt" 2>"$root/man.err" || fail "man -l failed"
 [[ ! -s "$root/man.err" ]] || fail "man page warnings: $(cat "$root/man.err")"
-for section in NAME SYNOPSIS OPTIONS ENVIRONMENT FILES "SHARED FOLDER" "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS OPTIONS ENVIRONMENT FILES "SHARED FOLDER" "EXIT STATUS" EXAMPLES \
+  BUGS AUTHORS "SEE ALSO"; do
   grep -q "^$section" "$root/man.txt" || fail "man page: no section $section"
+done
+# Its title line has a date and the version the program says it is.
+version=$("$bin" --version | head -1 | awk '{ print $NF }')
+grep -qE "^\.TH ZJMAIL 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" \"zjmail $version\"" "$page" ||
+  fail "man page: .TH without a date or not at version $version: $(grep '^\.TH' "$page")"
+# Every exit status the page gives in its list, 0 among them.
+statuses=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$root/man.txt" | grep -oE '^       [0-9]+' | tr -d ' ' | xargs)
+[[ "$statuses" == "0 1 2 3 128" ]] || fail "man page: exit statuses $statuses, not 0 1 2 3 128+N"
+# Each path FILES names outside the data folder is installed, or, when it is not the
+# program's own, comes from a package on this computer.
+for path in $(sed -n '/^FILES/,/^[A-Z]/p' "$root/man.txt" | grep -oE '^       /[^ ]+'); do
+  if [[ "$path" == *zjmail* ]]; then
+    [[ -e "$root$path" ]] || fail "man page: FILES names $path, which is not installed"
+  else
+    [[ -e "$path" ]] || fail "man page: FILES names $path, which is nowhere"
+  fi
 done
 for option in $("$bin" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
   grep -qF -- "$option" "$root/man.txt" || fail "man page: $option is not documented"
