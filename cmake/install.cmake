@@ -28,6 +28,8 @@ add_custom_target(zjmail-icons ALL DEPENDS ${ZJ_ICONS})
 
 install(TARGETS zjmail RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zjmail-window LIBRARY DESTINATION ${ZJ_INSTALL_MODULEDIR})
+install(TARGETS zjmail-folder-service RUNTIME DESTINATION ${ZJ_INSTALL_MODULEDIR})
+install(FILES dist/zjmail.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/zjmail)
 install(FILES dist/zjmail.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/zjmail.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${ZJ_ICON_SIZES})

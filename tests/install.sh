@@ -55,7 +55,12 @@ statuses=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$root/man.txt" | grep -oE '^      
 # Each path FILES names outside the data folder is installed, or, when it is not the
 # program's own, comes from a package on this computer.
 for path in $(sed -n '/^FILES/,/^[A-Z]/p' "$root/man.txt" | grep -oE '^       /[^ ]+'); do
-  if [[ "$path" == *zjmail* ]]; then
+  if [[ "$path" == /etc/* ]]; then
+    # Settings go to the configured prefix's etc/ (/etc itself for the package's /usr).
+    etc=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")/etc
+    [[ -e "$root$path" || -e "$root$etc${path#/etc}" ]] ||
+      fail "man page: FILES names $path, which is not installed"
+  elif [[ "$path" == *zjmail* ]]; then
     [[ -e "$root$path" ]] || fail "man page: FILES names $path, which is not installed"
   else
     [[ -e "$path" ]] || fail "man page: FILES names $path, which is nowhere"
