@@ -27,6 +27,11 @@ class CrashDisk : public Disk {
   Status remove(std::string_view name) override;
   Status sync_dir() override;
   Status lock_dir(std::unique_ptr<DirLock>* lock) override;
+  // Look-ups change nothing, so a crash before or after one is a crash beside its neighbours.
+  Status look_up(std::string_view name, Entry* entry) override {
+    return base_.look_up(name, entry);
+  }
+  Status list_folder(std::vector<Entry>* entries) override { return base_.list_folder(entries); }
 
   // Counts one point; at the chosen one the process ends here. Used by the wrapped files too.
   void point(std::string_view when, std::string_view call, std::string_view name);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 
@@ -41,6 +43,18 @@ class WriteFile {
   virtual bool created() const = 0;
 };
 
+enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
+
+struct Entry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;
+  unsigned mode = 0;  // the permission bits, e.g. 0600
+  unsigned group = 0;
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;
+  std::int64_t modified = 0;  // seconds since the epoch
+};
+
 // The directory-wide lock (files/dir_lock.h), held for as long as the object lives.
 class DirLock {
  public:
@@ -63,6 +77,10 @@ class Disk {
   virtual Status remove(std::string_view name) = 0;
   // Flushes the current directory's entries (creations, renames) to the disk.
   virtual Status sync_dir() = 0;
+  // The entry of one name, a link not followed; not_found when there is none.
+  virtual Status look_up(std::string_view name, Entry* entry) = 0;
+  // Every entry but "." and "..", in no particular order.
+  virtual Status list_folder(std::vector<Entry>* entries) = 0;
   // Waits until no other process holds the directory-wide lock, then holds it. The lock lives
   // in the real directory whatever the disk, so a disk need not provide one of its own.
   virtual Status lock_dir(std::unique_ptr<DirLock>* lock);
@@ -77,6 +95,8 @@ class PosixDisk : public Disk {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove(std::string_view name) override;
   Status sync_dir() override;
+  Status look_up(std::string_view name, Entry* entry) override;
+  Status list_folder(std::vector<Entry>* entries) override;
 };
 
 // The disk every file operation uses: a PosixDisk unless a DiskOverride is in force.

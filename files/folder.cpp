@@ -19,60 +19,17 @@ using base::from_errno;
 using base::retry;
 namespace {
 
-EntryKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kRegular;
-  if (S_ISDIR(mode)) return EntryKind::kDirectory;
-  if (S_ISLNK(mode)) return EntryKind::kSymlink;
-  return EntryKind::kOther;
-}
-
-Entry entry_from(std::string name, const struct stat& st) {
-  Entry entry;
-  entry.name = std::move(name);
-  entry.kind = kind_of(st.st_mode);
-  entry.mode = static_cast<unsigned>(st.st_mode & 07777);
-  entry.group = static_cast<unsigned>(st.st_gid);
-  entry.size = static_cast<std::uint64_t>(st.st_size);
-  entry.links = static_cast<std::uint64_t>(st.st_nlink);
-  entry.modified = static_cast<std::int64_t>(st.st_mtime);
-  return entry;
-}
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 Status list_folder(std::vector<Entry>* entries) {
   entries->clear();
-  std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
-  if (!dir) return from_errno(errno);
-  errno = 0;
-  while (const dirent* d = ::readdir(dir.get())) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone since it was listed
-      return from_errno(errno);
-    }
-    entries->push_back(entry_from(name, st));
-    errno = 0;
-  }
-  if (errno != 0) return from_errno(errno);
+  if (Status listed = disk().list_folder(entries); !listed.ok()) return listed;
   std::sort(entries->begin(), entries->end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return Status::success();
 }
 
-Status look_up(std::string_view name, Entry* entry) {
-  const std::string path(name);
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return from_errno(errno);
-  *entry = entry_from(path, st);
-  return Status::success();
-}
+Status look_up(std::string_view name, Entry* entry) { return disk().look_up(name, entry); }
 
 namespace {
 

@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "base/status.h"
+#include "files/disk.h"
 
 namespace files {
 
 using base::Status;
-
-enum class EntryKind { kRegular, kDirectory, kSymlink, kOther };
-
-struct Entry {
-  std::string name;
-  EntryKind kind = EntryKind::kOther;
-  unsigned mode = 0;  // the permission bits, e.g. 0600
-  unsigned group = 0;
-  std::uint64_t size = 0;
-  std::uint64_t links = 0;
-  std::int64_t modified = 0;  // seconds since the epoch
-};
 
 // Every entry of the current directory but "." and "..", sorted by name.
 Status list_folder(std::vector<Entry>* entries);

@@ -1,6 +1,7 @@
 // The Disk over POSIX file descriptors. Every call is retried when a signal interrupts it,
 // unless the signal asks the program to end. Only regular files are opened (base/posix_file.h).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,61 @@ Status PosixDisk::sync_dir() {
   int error = errno;
   ::close(fd);
   return rc == 0 ? Status::success() : from_errno(error);
+}
+
+namespace {
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kSymlink;
+  return EntryKind::kOther;
+}
+
+Entry entry_from(std::string name, const struct stat& st) {
+  Entry entry;
+  entry.name = std::move(name);
+  entry.kind = kind_of(st.st_mode);
+  entry.mode = static_cast<unsigned>(st.st_mode & 07777);
+  entry.group = static_cast<unsigned>(st.st_gid);
+  entry.size = static_cast<std::uint64_t>(st.st_size);
+  entry.links = static_cast<std::uint64_t>(st.st_nlink);
+  entry.modified = static_cast<std::int64_t>(st.st_mtime);
+  return entry;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+Status PosixDisk::list_folder(std::vector<Entry>* entries) {
+  entries->clear();
+  std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
+  if (!dir) return from_errno(errno);
+  errno = 0;
+  while (const dirent* d = ::readdir(dir.get())) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone since it was listed
+      return from_errno(errno);
+    }
+    entries->push_back(entry_from(name, st));
+    errno = 0;
+  }
+  if (errno != 0) return from_errno(errno);
+  return Status::success();
+}
+
+Status PosixDisk::look_up(std::string_view name, Entry* entry) {
+  const std::string path(name);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return from_errno(errno);
+  *entry = entry_from(path, st);
+  return Status::success();
 }
 
 }  // namespace files

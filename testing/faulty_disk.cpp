@@ -142,4 +142,14 @@ Status FaultyDisk::lock_dir(std::unique_ptr<DirLock>* lock) {
   return base_.lock_dir(lock);
 }
 
+Status FaultyDisk::look_up(std::string_view name, Entry* entry) {
+  if (auto fault = strike(Operation::kLookUp)) return fault_status(*fault);
+  return base_.look_up(name, entry);
+}
+
+Status FaultyDisk::list_folder(std::vector<Entry>* entries) {
+  if (auto fault = strike(Operation::kListFolder)) return fault_status(*fault);
+  return base_.list_folder(entries);
+}
+
 }  // namespace files

@@ -28,9 +28,11 @@ enum class Operation {
   kRemove,
   kSyncDir,
   kLockDir,
+  kLookUp,
+  kListFolder,
 };
-inline constexpr std::size_t kOperationCount = 13;
-static_assert(static_cast<std::size_t>(Operation::kLockDir) + 1 == kOperationCount);
+inline constexpr std::size_t kOperationCount = 15;
+static_assert(static_cast<std::size_t>(Operation::kListFolder) + 1 == kOperationCount);
 
 enum class Fault {
   kIoError,     // fails as EIO does ("the disk could not be read or written"), doing nothing
@@ -57,6 +59,8 @@ class FaultyDisk : public Disk {
   Status remove(std::string_view name) override;
   Status sync_dir() override;
   Status lock_dir(std::unique_ptr<DirLock>* lock) override;
+  Status look_up(std::string_view name, Entry* entry) override;
+  Status list_folder(std::vector<Entry>* entries) override;
 
   // The fault to apply to this call of `operation`, if one strikes now. Used by the wrapped
   // files as well as by the disk.

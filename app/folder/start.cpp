@@ -27,6 +27,8 @@ class NoDisk : public files::Disk {
   Status remove(std::string_view) override { return no(); }
   Status sync_dir() override { return no(); }
   Status lock_dir(std::unique_ptr<files::DirLock>*) override { return no(); }
+  Status look_up(std::string_view, files::Entry*) override { return no(); }
+  Status list_folder(std::vector<files::Entry>*) override { return no(); }
 
  private:
   static Status no() {
