@@ -157,7 +157,24 @@ bool ServiceFixture::start_service() {
             ZJMAIL_SCRATCH_SERVICE, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // The socket is made before the service starts; the service answers once it has started.
+  return wait_until_serving(true);
+}
+
+bool ServiceFixture::start_service_as_root() {
+  stop_service();
+  service_ = ::fork();
+  if (service_ == 0) {
+    const int err = ::open((base_ / "service-errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+    ::execl(ZJMAIL_SCRATCH_SERVICE, ZJMAIL_SCRATCH_SERVICE, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return wait_until_serving(false);
+}
+
+// The service answers once it has started (under activation the socket is there before).
+bool ServiceFixture::wait_until_serving(bool open_socket) {
+  const fs::path socket = base_ / "run" / "folder";
   for (int tries = 0; tries < 500; ++tries) {
     int status = 0;
     if (::waitpid(service_, &status, WNOHANG) == service_) {
@@ -165,7 +182,7 @@ bool ServiceFixture::start_service() {
       return false;
     }
     // Open to every login, as the installed socket unit makes it (SocketMode=0666).
-    if (fs::exists(socket) && ::chmod(socket.c_str(), 0666) == 0) {
+    if (fs::exists(socket) && (!open_socket || ::chmod(socket.c_str(), 0666) == 0)) {
       WireClient probe = connect_as(0);
       if (probe.fd() >= 0 && probe.greet()) return true;
     }

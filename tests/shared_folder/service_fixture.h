@@ -66,6 +66,8 @@ class ServiceFixture : public testing::Test {
   // Starts the service and waits until its socket answers; false when it ended instead (its
   // standard error is then in service_errors()).
   bool start_service();
+  // The same, started by root in the foreground, as `zjmail folder-service` does.
+  bool start_service_as_root();
   void stop_service();
   std::string service_errors() const;
   pid_t service_pid() const { return service_; }
@@ -95,6 +97,9 @@ class ServiceFixture : public testing::Test {
   fs::path base_, folder_, scratch_;
   uid_t service_uid_ = 0;
   gid_t service_gid_ = 0;
+  // `opened`: the socket is made open to every login here, as the socket unit would.
+  bool wait_until_serving(bool open_socket);
+
   pid_t service_ = -1;
   std::vector<Login> users_;
 };

@@ -76,6 +76,18 @@ TEST_F(SharedFolder, TheServiceRunsAsItsOwnUserAndTheProgramAsItsUser) {
   EXPECT_EQ(trace.owner, ann().uid);
 }
 
+// Where the system does not start it, root does: it makes its socket, then is its user for good.
+TEST_F(SharedFolder, StartedByRootTheServiceMakesItsSocketAndBecomesItsUser) {
+  ASSERT_TRUE(start_service_as_root()) << service_errors();
+  const std::string id = std::to_string(service_uid());
+  EXPECT_EQ(status_line(service_pid(), "Uid:"), "Uid:\t" + id + "\t" + id + "\t" + id + "\t" + id);
+  const Seen socket = seen(folder().parent_path() / "run" / "folder");
+  EXPECT_EQ(socket.owner, 0u);
+  EXPECT_EQ(socket.mode, 0666u);
+  register_both();
+  EXPECT_EQ(seen(folder() / "zjmail.txt").owner, service_uid());
+}
+
 TEST_F(SharedFolder, TheAdministratorsPasswordComesFromItsFileAlone) {
   register_both();
   const auto with_default = run_as(ann(), splash_key() + "1\nadmin\nmorel\rk" + exit_choice());
