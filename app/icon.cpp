@@ -5,6 +5,7 @@
 #include "app/banner.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
+#include "screen/palette.h"
 
 namespace app {
 namespace {
@@ -23,7 +24,8 @@ screen::Icon banner_icon(int size, std::vector<std::filesystem::path> font_dirs)
   logoscreen();  // draws only: it never waits, so nothing is thrown
   const screen::Framebuffer picture = device.picture();
   screen::install(nullptr);
-  return screen::cut_icon(picture, 0, kMailServerTop, size);
+  // White on the banner's blue: its own dark grey on black vanishes on a dark panel.
+  return screen::badge_icon(picture, 0, kMailServerTop, size, screen::kBlue, screen::kWhite);
 }
 
 }  // namespace app

@@ -52,4 +52,32 @@ Icon cut_icon(const Framebuffer& picture, int top, int bottom, int size) {
   return icon;
 }
 
+Icon badge_icon(const Framebuffer& picture, int top, int bottom, int size, Colour ground,
+                Colour ink) {
+  const int pad = std::max(1, size / 16);
+  const int stroke = std::max(1, size / 16);
+  const Icon mark = cut_icon(picture, top, bottom, size - 2 * pad);
+  const auto inked = [&](int x, int y) {  // a mark pixel within a stroke's reach of (x, y)
+    for (int dy = -stroke / 2; dy < stroke - stroke / 2; ++dy)
+      for (int dx = -stroke / 2; dx < stroke - stroke / 2; ++dx) {
+        const int mx = x - pad + dx, my = y - pad + dy;
+        if (mx >= 0 && mx < mark.size && my >= 0 && my < mark.size && mark.at(mx, my) != kBlack)
+          return true;
+      }
+    return false;
+  };
+  // Outside a quarter circle of this radius in each corner is clear.
+  const int radius = size / 5;
+  const auto in_corner = [&](int x, int y) {
+    const int cx = std::clamp(x, radius, size - 1 - radius);
+    const int cy = std::clamp(y, radius, size - 1 - radius);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius;
+  };
+  Icon icon{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size, kClear)};
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (!in_corner(x, y)) icon.pixels[y * size + x] = inked(x, y) ? ink : ground;
+  return icon;
+}
+
 }  // namespace screen

@@ -8,9 +8,12 @@
 
 namespace screen {
 
+// An icon pixel that shows what lies behind the icon.
+constexpr std::uint8_t kClear = 16;
+
 struct Icon {
   int size = 0;                      // width and height in pixels
-  std::vector<std::uint8_t> pixels;  // palette indices, row by row
+  std::vector<std::uint8_t> pixels;  // palette indices or kClear, row by row
   Colour at(int x, int y) const { return pixels[y * size + x]; }
 };
 
@@ -19,5 +22,11 @@ struct Icon {
 // stands for a block of the square and takes the colour of its block's first inked pixel, so
 // strokes thinner than a block survive and no colour is blended. Black when nothing is inked.
 Icon cut_icon(const Framebuffer& picture, int top, int bottom, int size);
+
+// The ink of `picture` within [top, bottom), cut as cut_icon does, in `ink` with strokes
+// thickened to a sixteenth of the side (white on a colour reads with one pixel at 16),
+// on a square of `ground` with rounded corners; clear around it, so it sits on any panel.
+Icon badge_icon(const Framebuffer& picture, int top, int bottom, int size, Colour ground,
+                Colour ink);
 
 }  // namespace screen

@@ -51,5 +51,26 @@ TEST(CutIcon, ScalesUpPixelByPixelAndStaysBlackWithoutInk) {
   EXPECT_EQ(drawing(none), "....\n....\n....\n....\n");
 }
 
+// The L on a 16-pixel badge: its strokes one pixel, on blue, with the corners clear.
+TEST(BadgeIcon, PutsTheInkOnARoundedGroundClearAround) {
+  EXPECT_EQ(drawing(badge_icon(thin_l(100), 0, 480, 16, kBlue, kWhite)),
+            "   1111111111   \n"
+            " 11111111111111 \n"
+            " 1111f111111111 \n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            "11111f1111111111\n"
+            " 1111ffffff1111 \n"
+            " 11111111111111 \n"
+            "   1111111111   \n");
+}
+
 }  // namespace
 }  // namespace screen

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +43,7 @@ File open_output(const std::string& path, bool owner_only, base::Status* status)
 }
 
 base::Status write_indexed_png(const std::string& path, int width, int height,
-                               const std::uint8_t* pixels, bool owner_only) {
+                               const std::uint8_t* pixels, bool owner_only, bool with_clear) {
   base::Status opened = base::Status::success();
   File file = open_output(path, owner_only, &opened);
   if (!file) return opened;
@@ -55,9 +56,17 @@ base::Status write_indexed_png(const std::string& path, int width, int height,
   png_init_io(png, file.get());
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[16];
+  // An icon's kClear is a 17th entry, fully transparent; a screen has no use for it.
+  png_color colours[17];
   for (int i = 0; i < 16; ++i) colours[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
-  png_set_PLTE(png, info, colours, 16);
+  colours[16] = {0, 0, 0};
+  png_set_PLTE(png, info, colours, with_clear ? 17 : 16);
+  if (with_clear) {
+    png_byte alpha[17];
+    std::fill(alpha, alpha + 16, png_byte{255});
+    alpha[16] = 0;
+    png_set_tRNS(png, info, alpha, 17, nullptr);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, pixels + y * width);
   png_write_end(png, nullptr);
@@ -71,11 +80,11 @@ base::Status write_indexed_png(const std::string& path, int width, int height,
 
 // A snapshot shows mail; an icon is for everyone to see.
 base::Status write_png(const std::string& path, const Framebuffer& picture) {
-  return write_indexed_png(path, Framebuffer::kWidth, Framebuffer::kHeight, picture.data(), true);
+  return write_indexed_png(path, Framebuffer::kWidth, Framebuffer::kHeight, picture.data(), true, false);
 }
 
 base::Status write_png(const std::string& path, const Icon& icon) {
-  return write_indexed_png(path, icon.size, icon.size, icon.pixels.data(), false);
+  return write_indexed_png(path, icon.size, icon.size, icon.pixels.data(), false, true);
 }
 
 std::optional<Framebuffer> read_png(const std::string& path) {

@@ -13,6 +13,7 @@ void set_window_icon(SDL_Window* window, const Icon& icon) {
   if (icon.size <= 0) return;
   std::vector<std::uint32_t> argb(icon.pixels.size());
   for (std::size_t i = 0; i < argb.size(); ++i) {
+    if (icon.pixels[i] == kClear) continue;  // stays 0: transparent
     const Rgb c = kPalette[icon.pixels[i] & 0x0F];
     argb[i] = 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
   }
