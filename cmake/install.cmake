@@ -1,5 +1,7 @@
 # Where `cmake --install` (and `make install`) puts the program and what comes with it.
-#   bin/zjmail, lib/zjmail/zjmail-window.so, the man page, the desktop entry, the icons.
+#   bin/zjmail, lib/zjmail/zjmail-window.so, lib/zjmail/zjmail-folder-service, the man page, the
+#   desktop entry, the icons, the folder service's systemd units and its settings file.
+# Nothing is installed set-id: the shared folder belongs to the service's own user.
 
 # ZJ_INSTALL_MODULEDIR (lib/zjmail) is set beside the program's target, which needs it too.
 # The program finds its module from where it is itself, so an installed tree can be moved
@@ -28,11 +30,24 @@ add_custom_target(zjmail-icons ALL DEPENDS ${ZJ_ICONS})
 
 install(TARGETS zjmail RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zjmail-window LIBRARY DESTINATION ${ZJ_INSTALL_MODULEDIR})
-install(TARGETS zjmail-folder-service RUNTIME DESTINATION ${ZJ_INSTALL_MODULEDIR})
-install(FILES dist/zjmail.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/zjmail)
 install(FILES dist/zjmail.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/zjmail.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${ZJ_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zjmail.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+
+# The folder service beside the window module; `zjmail folder-service` and its unit start it
+# from there. Debian keeps units in /lib/systemd/system (its rules say so); systemd also reads
+# lib/systemd/system under /usr/local.
+install(TARGETS zjmail-folder-service RUNTIME DESTINATION ${ZJ_INSTALL_MODULEDIR})
+set(ZJ_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING
+  "Where the systemd units are installed, relative to the prefix or absolute")
+set(ZJ_FOLDER_SERVICE_PATH ${CMAKE_INSTALL_PREFIX}/${ZJ_INSTALL_MODULEDIR}/zjmail-folder-service)
+configure_file(dist/zjmail-folder.service.in zjmail-folder.service @ONLY)
+install(FILES dist/zjmail-folder.socket ${CMAKE_BINARY_DIR}/zjmail-folder.service
+  DESTINATION ${ZJ_SYSTEMD_UNITDIR})
+# The service's settings (a conffile in the package: debhelper configures with
+# CMAKE_INSTALL_SYSCONFDIR=/etc, so it lands in /etc/zjmail there and in etc/zjmail under
+# another prefix).
+install(FILES dist/zjmail.conf DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/zjmail)

@@ -3,11 +3,13 @@
 # runs headless from there with its files in the data folder, finds its window module in its
 # own folder under lib/, its man page renders with its sections, a dated title at the program's
 # version, every exit status and installed paths, and documents every option, its desktop entry
-# validates and starts it, and its icons are PNGs of their sizes.
+# validates and starts it, nothing is set-id, the folder service and its units are in place,
+# and its icons are PNGs of their sizes.
 # Arguments: the zjmail binary (the build tree is its folder), the source folder.
 set -uo pipefail
 
-build=$(dirname "$1")
+build=$(cd "$(dirname "$1")" && pwd)
+source_dir=$(cd "$2" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 failures=0
@@ -56,9 +58,8 @@ statuses=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$root/man.txt" | grep -oE '^      
 # program's own, comes from a package on this computer.
 for path in $(sed -n '/^FILES/,/^[A-Z]/p' "$root/man.txt" | grep -oE '^       /[^ ]+'); do
   if [[ "$path" == /etc/* ]]; then
-    # Settings go to the configured prefix's etc/ (/etc itself for the package's /usr).
-    etc=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")/etc
-    [[ -e "$root$path" || -e "$root$etc${path#/etc}" ]] ||
+    # Settings go to the prefix's etc/ here, and to /etc itself in the package.
+    [[ -e "$root$path" || -e "$root/usr$path" ]] ||
       fail "man page: FILES names $path, which is not installed"
   elif [[ "$path" == *zjmail* ]]; then
     [[ -e "$root$path" ]] || fail "man page: FILES names $path, which is not installed"
@@ -88,6 +89,31 @@ status=$?
 data="$root/home/.local/share/zjmail"
 [[ -s "$data/zjmail.txt" ]] || fail "desktop entry's command: no account in $data"
 [[ $(stat -c %a "$data" 2>/dev/null) == 700 ]] || fail "desktop entry's command: $data not 0700"
+
+# Nothing installed is set-id: the shared folder is its service's, reached over a socket.
+setid=$(find "$root" -perm /6000 -printf '%P\n')
+[[ -z "$setid" ]] || fail "set-id files installed: $setid"
+
+# The folder service stands beside the window module, and its units start it from there (the
+# path the build was configured with), as the user zjmail, on the shared socket.
+service="$root/usr/lib/zjmail/zjmail-folder-service"
+[[ -f "$service" && -x "$service" ]] || fail "no folder service in lib/zjmail"
+[[ ! -e "$root/usr/bin/zjmail-folder-service" ]] || fail "the folder service is installed in bin/"
+units="$root/usr/lib/systemd/system"
+socket_unit="$units/zjmail-folder.socket"
+service_unit="$units/zjmail-folder.service"
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+grep -qx "ListenStream=/run/zjmail/folder" "$socket_unit" || fail "socket unit: not /run/zjmail/folder"
+grep -qx "SocketMode=0666" "$socket_unit" || fail "socket unit: not open to every login"
+grep -qx "WantedBy=sockets.target" "$socket_unit" || fail "socket unit: not started at boot"
+grep -qx "ExecStart=$prefix/lib/zjmail/zjmail-folder-service" "$service_unit" ||
+  fail "service unit: runs $(sed -n 's/^ExecStart=//p' "$service_unit") (configured for $prefix)"
+grep -qx "User=zjmail" "$service_unit" || fail "service unit: not run as zjmail"
+grep -qx "ReadWritePaths=/var/lib/zjmail" "$service_unit" || fail "service unit: folder not writable"
+if grep -q '^\[Install\]' "$service_unit"; then fail "service unit: enabled on its own, not by its socket"; fi
+
+# The service's settings, under etc/ of the prefix (the package's build maps that to /etc).
+cmp -s "$source_dir/dist/zjmail.conf" "$root/usr/etc/zjmail/zjmail.conf" || fail "no etc/zjmail/zjmail.conf"
 
 # Every icon is a PNG of the size its folder says.
 for size in 16 22 24 32 48 64 128 256; do
