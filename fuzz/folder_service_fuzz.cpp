@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "fuzz/fuzz_support.h"
 #include "rules/account_file.h"
 #include "rules/delivery.h"
+#include "rules/mailbox.h"
 #include "rules/names.h"
 #include "rules/registration.h"
 #include "testing/golden_session.h"
@@ -93,6 +95,27 @@ std::string findings_of_folder() {
   return lines;
 }
 
+struct SeededFile {
+  std::string name;
+  std::string bytes;
+};
+
+// The files of the seeded folder, made once: each input starts from a copy, which costs far
+// less than registering and delivering afresh.
+std::vector<SeededFile> seeded_files() {
+  files::ScratchDir dir;
+  seed_folder();
+  // The seeded folder itself must be sound, so that any finding after a conversation is the
+  // requests' doing and none need be let pass.
+  const std::string findings = findings_of_folder();
+  require(findings.empty(), "the seeded folder is not sound:\n" + findings);
+  std::vector<SeededFile> out;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    out.push_back(
+        {entry.path().filename().string(), files::file_bytes(entry.path().filename().string())});
+  return out;
+}
+
 // The health check takes any account whose address names files; the service must also keep
 // out every record the registration form could not have made.
 void require_formed_accounts() {
@@ -103,6 +126,32 @@ void require_formed_accounts() {
             "the account file holds an account the form could not have made: " + formed.message());
     return files::ScanStep::kContinue;
   });
+}
+
+// The service stamps every message itself, and a sent copy carries its owner's name: a
+// message with a date or, in a sent file, a sender of the client's choosing got past it.
+void require_stamped_mail() {
+  Message stamped;
+  stamped.stamp(fixed_now());
+  std::vector<std::string> owners{rules::kAdministratorId};
+  Account into;
+  rules::scan_accounts(into, [&](const Account& a) {
+    owners.push_back(a.email);
+    return files::ScanStep::kContinue;
+  });
+  for (const std::string& owner : owners) {
+    const auto sent = rules::mailbox_file(owner);
+    if (!sent) continue;  // the health check has told of it
+    for (const std::string& mailbox : {rules::inbox_name(owner), owner}) {
+      rules::scan_messages(mailbox, [&](const Message& m) {
+        require(m.date_text() == stamped.date_text(),
+                "a message of " + mailbox + " is dated " + m.date_text());
+        require(mailbox != owner || rules::mailbox_file(m.frmid) == *sent,
+                "the sent file of " + owner + " holds a message from " + m.frmid);
+        return files::ScanStep::kContinue;
+      });
+    }
+  }
 }
 
 bool no_password(std::span<const std::uint8_t> account_image) {
@@ -196,9 +245,12 @@ class AnswerCheck {
       return;
     }
     const auto who = folder::wire::sign_in_of(in.u8());
-    in.image(Account::kImageSize);
+    const auto image = in.image(Account::kImageSize);
     status_field(in);
     finish(kind == Kind::kSignedIn && who, in, "kSignedIn");
+    require(*who == rules::SignIn::kUser ||
+                std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0; }),
+            "a sign-in that signed in no user answered with an account");
     sign_ins_.push_back(folder::wire::sign_in_code(*who));
   }
 
@@ -304,11 +356,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const input::Input in = input::split({data, size});
   const std::vector<std::vector<std::uint8_t>> frames = conversation_of(in);
 
+  static const std::vector<SeededFile> seeded = seeded_files();
   files::ScratchDir dir;
-  seed_folder();
-  // The seeded folder itself must be sound, so that any finding below is the requests' doing.
-  const std::string seeded = findings_of_folder();
-  require(seeded.empty(), "the seeded folder is not sound:\n" + seeded);
+  for (const SeededFile& f : seeded) {
+    files::put_file(f.name, f.bytes);
+    std::filesystem::permissions(
+        f.name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
 
   folder::NoLimits limits;
   folder::Session session({input::kAdminPassword}, limits);
@@ -347,5 +401,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string findings = findings_of_folder();
   require(findings.empty(), "the requests left the folder faulty:\n" + findings);
   require_formed_accounts();
+  require_stamped_mail();
   return 0;
 }
