@@ -348,25 +348,21 @@ void trace_answer(const folder::wire::Writer& frame) {
   std::fprintf(stderr, "answer %d: %s\n", static_cast<int>(frame.bytes()[0]), text.c_str());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const base::ClockOverride clock(fixed_now);
-  static const bool trace = std::getenv("FOLDER_SERVICE_TRACE") != nullptr;
-  const input::Input in = input::split({data, size});
-  const std::vector<std::vector<std::uint8_t>> frames = conversation_of(in);
-
+// Each input starts from a copy of the seeded folder in a scratch folder of its own.
+void copy_seeded_folder() {
   static const std::vector<SeededFile> seeded = seeded_files();
-  files::ScratchDir dir;
   for (const SeededFile& f : seeded) {
     files::put_file(f.name, f.bytes);
     std::filesystem::permissions(
         f.name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
+}
 
+// Serves the frames to one Session, every answer checked.
+void converse(const std::vector<std::vector<std::uint8_t>>& frames, AnswerCheck& check) {
+  static const bool trace = std::getenv("FOLDER_SERVICE_TRACE") != nullptr;
   folder::NoLimits limits;
   folder::Session session({input::kAdminPassword}, limits);
-  AnswerCheck check;
   std::size_t next = 0;
   folder::Conversation talk;
   talk.receive = [&](std::vector<std::uint8_t>* frame) {
@@ -388,6 +384,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder::serve(talk, session);
   // The service stops at a request that breaks the rules without a word of answer.
   require(check.answered() || !check.began(), "the last request was left half answered");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const base::ClockOverride clock(fixed_now);
+  const input::Input in = input::split({data, size});
+  files::ScratchDir dir;
+  copy_seeded_folder();
+  AnswerCheck check;
+  converse(conversation_of(in), check);
   // Only the target's own hello is sure to be taken, and so the sign-in after it to be read.
   if (in.signed_in != input::Opening::kNobody && !in.own_hello) {
     const auto expected = in.signed_in == input::Opening::kAdministrator

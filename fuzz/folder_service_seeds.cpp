@@ -2,8 +2,8 @@
 // conversation that makes it, once signed in as ann, once as the administrator and once signed
 // in as nobody. Run it again whenever the wire changes:
 //
-//   folder_service_seeds fuzz/corpus/folder_service_fuzz          writes them
-//   folder_service_seeds --check fuzz/corpus/folder_service_fuzz  fails when one differs
+//   folder_service_seeds fuzz/corpus/folder_service          writes them
+//   folder_service_seeds --check fuzz/corpus/folder_service  fails when one differs
 //
 // Inputs that once failed (regression-*) are kept beside them and left alone.
 
