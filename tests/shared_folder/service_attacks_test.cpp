@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -165,6 +168,10 @@ TEST_F(ServiceAttacks, NoRequestReachesAnotherAccountsMail) {
   Reader end(scan);
   EXPECT_EQ(end.kind(), Kind::kEnd);
   EXPECT_EQ(end.u8(), 0) << "bob's inbox is not opened for ann";
+  const auto read = ann_.ask(Writer(Kind::kReadMailbox).text("sbob@x.org"));
+  Reader opening(read);
+  EXPECT_EQ(opening.kind(), Kind::kMailboxIs);
+  EXPECT_FALSE(opening.status().ok()) << "bob's inbox is not read out for ann";
   const auto removed = ann_.ask(Writer(Kind::kRemoveAccount).text("bob@x.org"));
   Reader removal(removed);
   EXPECT_FALSE(removal.status().ok());
@@ -270,13 +277,22 @@ TEST_F(ServiceAttacks, StalledAndFloodingClientsDelayAnotherSendByATurnAtMost) {
   ASSERT_EQ(::chown((folder() / "zjmail.txt").c_str(), service_uid(), 0), 0);
   ASSERT_EQ(::chmod((folder() / "zjmail.txt").c_str(), 0600), 0);
 
-  // A half frame, and a long answer nobody reads.
+  // A client stopped halfway through sending a request, and one stopped while its long answer
+  // comes: each a process of its own, held by SIGSTOP until the end of the test.
   WireClient stalled = greeted_as(bob().uid);
-  const std::uint8_t half[2] = {200, 0};
-  ASSERT_EQ(::send(stalled.fd(), half, 2, 0), 2);
   WireClient deaf = greeted_as(bob().uid);
   ASSERT_EQ(sign_in_on(deaf, "f0@x.org", "pw"), kUser);
-  ASSERT_TRUE(deaf.send(Writer(Kind::kScanMessages).text("sf0@x.org")).ok());
+  const pid_t stopped = ::fork();
+  if (stopped == 0) {
+    const std::uint8_t half[2] = {200, 0};
+    (void)::send(stalled.fd(), half, 2, 0);
+    (void)deaf.send(Writer(Kind::kScanMessages).text("sf0@x.org"));
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  int stop_status = 0;
+  ASSERT_EQ(::waitpid(stopped, &stop_status, WUNTRACED), stopped);
+  ASSERT_TRUE(WIFSTOPPED(stop_status));
 
   std::atomic<bool> done{false};
   std::vector<std::thread> flooders;
@@ -306,6 +322,8 @@ TEST_F(ServiceAttacks, StalledAndFloodingClientsDelayAnotherSendByATurnAtMost) {
   }
   done = true;
   for (auto& f : flooders) f.join();
+  ::kill(stopped, SIGKILL);
+  ::waitpid(stopped, &stop_status, 0);
   EXPECT_EQ(mailbox(folder() / "sbob@x.org").size(), 5u);
   EXPECT_EQ(fs::file_size(folder() / "sf3@x.org"), big.size()) << "every rewrite kept its mail";
 }
