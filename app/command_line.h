@@ -17,7 +17,7 @@ struct CommandLine {
   std::optional<std::string> snapshot_dir;
   std::optional<std::string> data_dir;  // the folder of the program's files
   bool per_user = false;                // the data folder is the user's own (app/data_dir.h)
-  bool shared = false;  // the shared folder of every user, through its helper (app/folder/)
+  bool shared = false;  // the shared folder of every user, through its service (app/folder/)
   ToolCommand tool;     // `zjmail export` or `zjmail check` instead of the screens
 };
 

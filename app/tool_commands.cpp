@@ -23,7 +23,7 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       "Write the inbox (or the sent mail) of ADDRESS as an mbox, to OUT or standard output, or "
       "as a Maildir folder OUT. Asks for the account's password; the administrator exports the "
       "mailboxes of admin with the administrator password. With --shared, from the shared "
-      "folder through its helper, which checks the password; OUT is written with the user's "
+      "folder through its service, which checks the password; OUT is written with the user's "
       "own rights. Exit status 0, or 2 with a reason.");
   command->fallthrough();  // --data-dir and the like may follow the command's name
   command->group(kCommands);

@@ -1,4 +1,4 @@
-// The screen process's requests over the socket, answered by the helper's session in a thread.
+// A client's requests over the socket, answered by the service's session in a thread.
 
 #include "folder/client.h"
 
@@ -80,7 +80,7 @@ class ClientFolderTest : public testing::Test {
   ClientFolder client_{sockets_.fd[0]};
 };
 
-TEST_F(ClientFolderTest, AUsersDayGoesThroughTheHelper) {
+TEST_F(ClientFolderTest, AUsersDayGoesThroughTheService) {
   ASSERT_TRUE(rules::append_account(account("bob@x.org")).ok());
   ASSERT_TRUE(client_.register_account(account("ann@x.org"), {}).account.ok());
   EXPECT_EQ(client_.address_standing("ANN@x.org"), rules::AddressStanding::kRegistered);
@@ -196,7 +196,7 @@ TEST_F(ClientFolderTest, AnExportReadsTheOwnersMailboxAfterItsAge) {
       << "still in step";
 }
 
-TEST_F(ClientFolderTest, OnceTheHelperHasEndedEveryRequestFails) {
+TEST_F(ClientFolderTest, OnceTheServiceHasEndedEveryRequestFails) {
   ASSERT_TRUE(wire::send_frame(sockets_.fd[0], Writer(Kind::kSignedIn)).ok());  // out of turn
   std::uint8_t byte;
   ASSERT_EQ(::recv(sockets_.fd[0], &byte, 1, 0), 0);
@@ -210,7 +210,7 @@ TEST_F(ClientFolderTest, OnceTheHelperHasEndedEveryRequestFails) {
 }
 
 // Each request that breaks the rules of its fields ends the conversation, acting on nothing.
-TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheHelperWithoutActing) {
+TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheConversationWithoutActing) {
   const std::string too_long(wire::kMaxName + 1, 'a');
   const struct {
     const char* what;
@@ -233,7 +233,7 @@ TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheHelperWithoutActing)
     Sockets sockets;
     NoLimits limits;
     Session session{{"wizard", kDefaultMailboxLimit}, limits};
-    std::thread helper([&] {
+    std::thread service([&] {
       serve(Conversation::over(sockets.fd[1]), session);
       ::shutdown(sockets.fd[1], SHUT_RDWR);
     });
@@ -242,7 +242,7 @@ TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheHelperWithoutActing)
     ASSERT_TRUE(wire::send_frame(sockets.fd[0], c.request).ok());
     std::uint8_t byte;
     EXPECT_EQ(::recv(sockets.fd[0], &byte, 1, 0), 0) << c.what;
-    helper.join();
+    service.join();
     EXPECT_FALSE(files::file_exists("zjmail.txt")) << c.what;
   }
 }
@@ -259,7 +259,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
   };
   for (const auto& c : cases) {
     Sockets sockets;
-    std::thread helper([&] {
+    std::thread service([&] {
       std::vector<std::uint8_t> request;
       if (wire::receive_frame(sockets.fd[1], &request).ok())
         (void)wire::send_frame(sockets.fd[1], c.answer);
@@ -271,7 +271,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
         << c.what;
     EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
-    helper.join();
+    service.join();
   }
 }
 
@@ -298,7 +298,7 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
   };
   for (const auto& c : cases) {
     Sockets sockets;
-    std::thread helper([&] {
+    std::thread service([&] {
       std::vector<std::uint8_t> request;
       if (wire::receive_frame(sockets.fd[1], &request).ok())
         for (const Writer& answer : c.answers) (void)wire::send_frame(sockets.fd[1], answer);
@@ -312,7 +312,7 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
     EXPECT_FALSE(read.ok()) << c.what;
     EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
-    helper.join();
+    service.join();
   }
 }
 

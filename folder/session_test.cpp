@@ -1,4 +1,4 @@
-// The rules of the shared folder's helper: it answers only for the account signed in with it.
+// The folder service's session: it answers only for the account signed in with it.
 
 #include "folder/session.h"
 
@@ -62,7 +62,7 @@ std::tm tuesday_morning() {
   return t;
 }
 
-// Every sign-in waits, as the helper's do; the test counts the waits.
+// Every sign-in waits, as after failures in the service; the test counts the waits.
 class CountedWaits : public NoLimits {
  public:
   SignInPlan before_sign_in(std::string_view) override {
@@ -129,7 +129,7 @@ TEST_F(SessionTest, ALookedUpRecipientIsItsAddressAlone) {
   EXPECT_FALSE(session_.find_account(found, "carl@x.org"));
 }
 
-TEST_F(SessionTest, MailGoesOutUnderTheOwnersNameAndTheHelpersDate) {
+TEST_F(SessionTest, MailGoesOutUnderTheOwnersNameAndTheServicesDate) {
   EXPECT_FALSE(session_.deliver("bob@x.org", "sbob@x.org", message("early")).ok())
       << "nobody signed in";
   ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
