@@ -38,8 +38,12 @@ bool is_listening_stream(int fd) {
 // The socket's folder: made when missing, and in any case root's and closed to others' writes,
 // so that nobody else can put a socket of their own in its place.
 Status prepare_folder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+  if (::mkdir(folder.c_str(), 0755) == 0) {
+    // Whatever the mask: every login must reach the socket in it.
+    if (::chmod(folder.c_str(), 0755) != 0) return failed("open the folder " + folder);
+  } else if (errno != EEXIST) {
     return failed("make the folder " + folder);
+  }
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return failed("use the folder " + folder);
   if (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)

@@ -78,7 +78,10 @@ TEST_F(SharedFolder, TheServiceRunsAsItsOwnUserAndTheProgramAsItsUser) {
 
 // Where the system does not start it, root does: it makes its socket, then is its user for good.
 TEST_F(SharedFolder, StartedByRootTheServiceMakesItsSocketAndBecomesItsUser) {
+  stop_service();
+  fs::remove_all(folder().parent_path() / "run");  // it makes the socket's folder too
   ASSERT_TRUE(start_service_as_root()) << service_errors();
+  EXPECT_EQ(seen(folder().parent_path() / "run").mode, 0755u);
   const std::string id = std::to_string(service_uid());
   EXPECT_EQ(status_line(service_pid(), "Uid:"), "Uid:\t" + id + "\t" + id + "\t" + id + "\t" + id);
   const Seen socket = seen(folder().parent_path() / "run" / "folder");
