@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
   const app::ToolCommand& tool = parsed.command_line->tool;
   if (tool.kind == app::ToolCommand::Kind::kFolderService) return exec_folder_service();
   if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck)
-    return app::run_shared_check(tool.check_request, ZJMAIL_SHARED_DIR, ZJMAIL_SERVICE_USER);
+    return app::run_shared_check(tool.check_request, tool.check_password,
+                                 {ZJMAIL_SHARED_DIR, ZJMAIL_SERVICE_USER, ZJMAIL_SERVICE_SOCKET});
   // Before anything else starts: the connection to the shared folder's service.
   const auto folder = app::start_folder(parsed.command_line->shared, ZJMAIL_SERVICE_SOCKET);
   if (!folder.error.empty()) {

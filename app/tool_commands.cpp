@@ -62,8 +62,9 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
   CLI::App* command = cli.add_subcommand(
       "check",
       "Read every file of the folder and report, one line each, what is wrong with it. With "
-      "--shared, the shared folder, by root, as the folder service's user. Exit status 0 when "
-      "nothing is wrong, 1 when something is, 2 when the folder cannot be read.");
+      "--shared, the shared folder: by root as the folder service's user, or through the "
+      "service with the administrator password. Exit status 0 when nothing is wrong, 1 when "
+      "something is, 2 when the folder cannot be read or the password is wrong.");
   command->fallthrough();
   command->group(kCommands);
   command->add_flag("--repair", tool.check_request.repair,
@@ -71,7 +72,16 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
                     "set modes, finish an interrupted removal, move mailboxes of no account "
                     "into \"zjmail orphans\"; refused in a folder without zjmail.txt")
       ->group("Repair");
-  command->callback([&tool] { tool.kind = ToolCommand::Kind::kCheck; });
+  auto password_stdin = std::make_shared<bool>(false);
+  command->add_flag("--password-stdin", *password_stdin,
+                    "with --shared, not as root: read the administrator password from the "
+                    "first line of standard input, not the terminal")
+      ->group(kPassword);
+  command->callback([&tool, password_stdin] {
+    tool.kind = ToolCommand::Kind::kCheck;
+    tool.check_password = *password_stdin ? exporting::PasswordSource::kStandardInput
+                                          : exporting::PasswordSource::kTerminal;
+  });
 }
 
 void add_folder_service(CLI::App& cli, ToolCommand& tool) {

@@ -15,6 +15,8 @@ struct ToolCommand {
   Kind kind = Kind::kNone;
   exporting::ExportRequest export_request;
   checking::CheckRequest check_request;
+  // Where check reads the administrator password in the shared folder.
+  exporting::PasswordSource check_password = exporting::PasswordSource::kTerminal;
 };
 
 // Declares the commands on the command line; `tool` is filled in as they are parsed.

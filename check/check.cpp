@@ -11,46 +11,51 @@
 namespace checking {
 namespace {
 
-void print(const Findings& findings) {
-  for (const Finding& f : findings.all()) std::printf("%s\n", Findings::line(f).c_str());
-}
-
-int cannot(const std::string& why) {
-  std::fprintf(stderr, "zjmail: check: %s\n", why.c_str());
-  return 2;
+void add(const Findings& findings, std::string* report) {
+  for (const Finding& f : findings.all()) *report += Findings::line(f) + "\n";
 }
 
 }  // namespace
 
-int run_check(const CheckRequest& request) {
+int check_folder(const CheckRequest& request, std::string* report, std::string* error) {
   const FolderModes& modes = request.modes;
   int status = 0;
   const base::Status locked = files::with_dir_lock([&] {
     Survey survey;
-    std::string error;
-    if (!survey_folder(modes, &survey, &error)) {
-      status = cannot(error);
+    if (!survey_folder(modes, &survey, error)) {
+      status = 2;
       return base::Status::success();
     }
     if (request.repair) {
       if (!survey.has_account_file) {
-        status = cannot(std::string("the folder has no ") + rules::kAccountFile +
-                        ", so it may be no mail folder: nothing was repaired");
+        *error = std::string("the folder has no ") + rules::kAccountFile +
+                 ", so it may be no mail folder: nothing was repaired";
+        status = 2;
         return base::Status::success();
       }
-      for (const std::string& line : repair(survey.findings, modes))
-        std::printf("%s\n", line.c_str());
-      if (!survey_folder(modes, &survey, &error)) {
-        status = cannot(error);
+      for (const std::string& line : repair(survey.findings, modes)) *report += line + "\n";
+      if (!survey_folder(modes, &survey, error)) {
+        status = 2;
         return base::Status::success();
       }
     }
-    print(survey.findings);
+    add(survey.findings, report);
     status = survey.findings.any_fault() ? 1 : 0;
     return base::Status::success();
   });
-  if (!locked.ok()) return cannot(locked.message());
+  if (!locked.ok()) {
+    *error = locked.message();
+    return 2;
+  }
+  return status;
+}
+
+int run_check(const CheckRequest& request) {
+  std::string report, error;
+  const int status = check_folder(request, &report, &error);
+  std::fputs(report.c_str(), stdout);
   std::fflush(stdout);
+  if (status == 2) std::fprintf(stderr, "zjmail: check: %s\n", error.c_str());
   return status;
 }
 

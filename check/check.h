@@ -1,6 +1,8 @@
 #pragma once
 // zjmail check [--repair]: the health of the folder, one line for each thing wrong with it.
 
+#include <string>
+
 #include "check/folder_check.h"
 
 namespace checking {
@@ -10,9 +12,13 @@ struct CheckRequest {
   FolderModes modes;  // those of the folder checked: the shared folder's come with it
 };
 
-// Works under the folder's lock. Prints the faults and notes (and, with repair, what was mended,
-// then what is still wrong) on standard output. The exit status: 0 when nothing is wrong, 1
-// when something is, 2 when the folder cannot be read or a repair is refused.
+// Works under the folder's lock. Puts the faults and notes (and, with repair, what was mended,
+// then what is still wrong) in *report, a line each, and why it could not in *error. The exit
+// status: 0 when nothing is wrong, 1 when something is, 2 when the folder cannot be read or a
+// repair is refused.
+int check_folder(const CheckRequest& request, std::string* report, std::string* error);
+
+// The same, the report on standard output and the reason on standard error.
 int run_check(const CheckRequest& request);
 
 }  // namespace checking

@@ -225,6 +225,30 @@ bool ClientFolder::scan_accounts(Account& into,
   });
 }
 
+int ClientFolder::check_folder(bool repair, std::string* report, std::string* error) {
+  if (broken_ || !wire::send_frame(socket_, Writer(Kind::kCheck).u8(repair ? 1 : 0)).ok()) {
+    broken_ = true;
+    *error = broken().message();
+    return 2;
+  }
+  while (wire::receive_frame(socket_, &answer_).ok()) {
+    Reader reader(answer_);
+    if (reader.kind() == Kind::kReport) {
+      const auto text = reader.rest();
+      report->append(reinterpret_cast<const char*>(text.data()), text.size());
+      continue;
+    }
+    const std::uint8_t status = reader.u8();
+    Status why = reader.status();
+    if (reader.kind() != Kind::kChecked || !reader.whole() || status > 2) break;
+    if (status == 2) *error = why.message();
+    return status;
+  }
+  broken_ = true;
+  *error = broken().message();
+  return 2;
+}
+
 Status ClientFolder::hello() {
   if (!ask(Writer(Kind::kHello).u32(wire::kVersion), Kind::kDone))
     return Status::error("the folder service did not answer");

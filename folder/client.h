@@ -21,6 +21,9 @@ class ClientFolder : public MailFolder {
   // For a front end: the address of the client it speaks for (the service counts its limits
   // per address).
   Status tag(std::string_view client_address);
+  // The folder's health check, as the administrator signed in: its exit status; its report
+  // in *report, and why it could not run in *error.
+  int check_folder(bool repair, std::string* report, std::string* error);
   // Why the service's limits refused the last sign-in, if they did.
   Status sign_in_refusal() const override { return refusal_; }
 

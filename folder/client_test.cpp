@@ -74,7 +74,7 @@ class ClientFolderTest : public testing::Test {
 
   files::ScratchDir dir_;
   NoLimits limits_;
-  Session session_{{"wizard", kDefaultMailboxLimit}, limits_};
+  Session session_{{"wizard", kDefaultMailboxLimit, {}}, limits_};
   Sockets sockets_;
   std::thread server_;
   ClientFolder client_{sockets_.fd[0]};
@@ -232,7 +232,7 @@ TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheConversationWithoutA
   for (const auto& c : cases) {
     Sockets sockets;
     NoLimits limits;
-    Session session{{"wizard", kDefaultMailboxLimit}, limits};
+    Session session{{"wizard", kDefaultMailboxLimit, {}}, limits};
     std::thread service([&] {
       serve(Conversation::over(sockets.fd[1]), session);
       ::shutdown(sockets.fd[1], SHUT_RDWR);

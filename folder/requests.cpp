@@ -82,6 +82,19 @@ bool answer_read(const Conversation& to, MailFolder& folder, const std::string& 
   return *began && sender.end(Writer(Kind::kDone).status(read));
 }
 
+// The check's report in frames of text, then its exit status.
+bool answer_check(const Conversation& to, std::string_view report, int status,
+                  const std::string& error) {
+  for (std::size_t at = 0; at < report.size(); at += wire::kRecordsPerFrame) {
+    const auto chunk = report.substr(at, wire::kRecordsPerFrame);
+    Writer frame(Kind::kReport);
+    frame.image(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
+    if (!to.send(frame).ok()) return false;
+  }
+  const Status why = status == 2 ? Status::error(error) : Status::success();
+  return to.send(Writer(Kind::kChecked).u8(static_cast<std::uint8_t>(status)).status(why)).ok();
+}
+
 // The answer to one request; false when the request was not well formed or the socket failed.
 bool answer(const Conversation& to, Session& folder, Reader& in) {
   auto send = [&](const Writer& frame) { return to.send(frame).ok(); };
@@ -165,6 +178,13 @@ bool answer(const Conversation& to, Session& folder, Reader& in) {
     case Kind::kReadMailbox: {
       const std::string mailbox = in.text();
       return in.whole() && answer_read(to, folder, mailbox);
+    }
+    case Kind::kCheck: {
+      const bool repair = in.u8() != 0;
+      if (!in.whole()) return false;
+      std::string report, error;
+      const int status = folder.check_folder(repair, &report, &error);
+      return answer_check(to, report, status, error);
     }
     default:
       return false;

@@ -153,6 +153,19 @@ bool Session::scan_accounts(Account& into, const std::function<ScanStep(const Ac
   });
 }
 
+int Session::check_folder(bool repair, std::string* report, std::string* error) {
+  if (who_ != SignIn::kAdministrator || !rules_.check) {
+    *error = "only the administrator checks the shared folder";
+    return 2;
+  }
+  std::unique_ptr<Turn> turn;
+  if (Status taken = limits_.take_turn(&turn); !taken.ok()) {
+    *error = taken.message();
+    return 2;
+  }
+  return rules_.check(repair, report, error);
+}
+
 bool Session::owns(std::string_view mailbox) const {
   return who_ != SignIn::kRefused && !mailbox.empty() &&
          (mailbox == owner_ || mailbox == rules::inbox_name(owner_));

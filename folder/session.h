@@ -50,9 +50,14 @@ class SessionLimits {
   virtual void pause(std::chrono::milliseconds wait) = 0;
 };
 
+// The folder's health check as the service runs it (check/check.h): the exit status, the
+// report's lines, and why it could not run.
+using FolderCheck = std::function<int(bool repair, std::string* report, std::string* error)>;
+
 struct SessionRules {
   std::string admin_password;
   std::uint64_t mailbox_limit_bytes = kDefaultMailboxLimit;
+  FolderCheck check;  // none: the check is refused
 };
 
 class Session : public MailFolder {
@@ -81,6 +86,9 @@ class Session : public MailFolder {
   bool scan_accounts(rules::Account& into,
                      const std::function<ScanStep(const rules::Account&)>& visit) override;
   void finish_interrupted_work() override {}  // the service did it when it started
+
+  // The folder's health check, for the administrator alone; 2 with the reason otherwise.
+  int check_folder(bool repair, std::string* report, std::string* error);
 
   // The last refusal of a sign-in by the limits, for the client to be told.
   Status sign_in_refusal() const override { return sign_in_refusal_; }

@@ -88,7 +88,7 @@ class SessionTest : public testing::Test {
   base::ClockOverride clock_{[this] { return now_; }};
   CountedWaits waits_;
   int told_ = 0;
-  Session session_{{"wizard", 4 * Message::kImageSize}, waits_};
+  Session session_{{"wizard", 4 * Message::kImageSize, {}}, waits_};
   Account into_;
 };
 
@@ -116,7 +116,7 @@ TEST_F(SessionTest, EverySignInPausesAndOnlyTheRightPasswordsSignIn) {
 
 TEST_F(SessionTest, AnEmptyAdministratorPasswordSignsNobodyIn) {
   NoLimits none;
-  Session open_door{{"", kDefaultMailboxLimit}, none};
+  Session open_door{{"", kDefaultMailboxLimit, {}}, none};
   EXPECT_EQ(open_door.sign_in("admin", "", into_, {}), SignIn::kRefused);
 }
 

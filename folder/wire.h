@@ -32,6 +32,8 @@
 //                                                  (seconds since the epoch), i64 records to
 //                                                  come; after a success
 //                                                  kRecords: images ... then kDone: status
+//   kCheck             u8 repair                   kReport: text bytes ... then kChecked:
+//                                                  u8 exit status (0, 1, 2), status (why 2)
 //
 // The first frame must be kHello. A frame that breaks these rules ends the conversation: the
 // service closes it, the client's requests fail from then on.
@@ -71,6 +73,7 @@ enum class Kind : std::uint8_t {
   kReadMailbox,
   kHello,
   kTag,
+  kCheck,
   // answers
   kSignedIn = 100,
   kDone,
@@ -82,6 +85,8 @@ enum class Kind : std::uint8_t {
   kMailboxIs,
   kWaiting,
   kRegistered,
+  kReport,
+  kChecked,
 };
 
 // The codes of a sign-in's verdict and of an address's standing on the wire; nullopt for a

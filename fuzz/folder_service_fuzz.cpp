@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "check/check.h"
 #include "check/folder_check.h"
 #include "files/dir_lock.h"
 #include "files/fixed_text.h"
@@ -220,6 +221,12 @@ class AnswerCheck {
         return scan(kind, in);
       case Kind::kReadMailbox:
         return read(kind, in);
+      case Kind::kCheck:
+        if (kind == Kind::kReport) return;  // a piece of the report's text
+        in.u8();
+        status_field(in);
+        finish(kind == Kind::kChecked, in, "kReport or kChecked");
+        return;
       default:
         require(false, "an answer to a request of no kind");
     }
@@ -362,7 +369,11 @@ void copy_seeded_folder() {
 void converse(const std::vector<std::vector<std::uint8_t>>& frames, AnswerCheck& check) {
   static const bool trace = std::getenv("FOLDER_SERVICE_TRACE") != nullptr;
   folder::NoLimits limits;
-  folder::Session session({input::kAdminPassword}, limits);
+  // The administrator's check and repair run in the service as they do there.
+  const folder::FolderCheck health = [](bool repair, std::string* report, std::string* error) {
+    return checking::check_folder({repair, {}}, report, error);
+  };
+  folder::Session session({input::kAdminPassword, folder::kDefaultMailboxLimit, health}, limits);
   std::size_t next = 0;
   folder::Conversation talk;
   talk.receive = [&](std::vector<std::uint8_t>* frame) {

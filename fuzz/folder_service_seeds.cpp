@@ -106,6 +106,8 @@ Frames requests(Kind kind, const Who& who) {
       return {bytes(Writer(Kind::kScanAccounts))};
     case Kind::kReadMailbox:
       return {scan(Kind::kReadMailbox, inbox), scan(Kind::kReadMailbox, who.owner)};
+    case Kind::kCheck:
+      return {bytes(Writer(Kind::kCheck).u8(0)), bytes(Writer(Kind::kCheck).u8(1))};
     default:
       return {};
   }
@@ -131,6 +133,7 @@ constexpr KindName kRequestKinds[] = {
     {Kind::kRemoveAccount, "remove-account"},
     {Kind::kScanAccounts, "scan-accounts"},
     {Kind::kReadMailbox, "read-mailbox"},
+    {Kind::kCheck, "check"},
 };
 
 std::vector<Seed> seeds() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "folder/requests.h"
 #include "rules/removal.h"
 #include "service/accept_loop.h"
@@ -113,6 +114,10 @@ int run_folder_service(const ServicePaths& paths) {
   (void)rules::finish_interrupted_removal();
 
   folder::SessionRules rules = admin.rules;
+  // The administrator's check runs here, as the service's user, under the folder's lock.
+  rules.check = [](bool repair, std::string* report, std::string* error) {
+    return checking::check_folder({repair, {}}, report, error);
+  };
   // The administrator's file may still name the limit, as it did before the settings file.
   if (rules.mailbox_limit_bytes == folder::kDefaultMailboxLimit)
     rules.mailbox_limit_bytes = config.mailbox_limit;

@@ -23,7 +23,7 @@ base files|rules|folder|service|screen|app|accounts|mail|export|check
 files rules|folder|service|screen|app|accounts|mail|export|check
 rules folder|service|screen|app|accounts|mail|export|check
 folder service|screen|app|accounts|mail|export|check
-service screen|app|accounts|mail|export|check
+service screen|app|accounts|mail|export
 check folder|service|screen|app|accounts|mail|export
 export service|screen/terminal|screen/window|app|accounts|mail|check
 LAYERS

@@ -91,4 +91,6 @@ FolderStart start_folder(bool shared, const char* service_socket) {
   return {std::move(connection), {}};
 }
 
+folder::ClientFolder& client_of(const FolderStart& started) { return started.shared->client(); }
+
 }  // namespace app

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace folder {
+class ClientFolder;
+}
+
 namespace app {
 
 class SharedConnection;
@@ -17,5 +21,8 @@ struct FolderStart {
 };
 
 FolderStart start_folder(bool shared, const char* service_socket);
+
+// The service's client of a shared run that started.
+folder::ClientFolder& client_of(const FolderStart& started);
 
 }  // namespace app

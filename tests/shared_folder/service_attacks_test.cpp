@@ -175,6 +175,10 @@ TEST_F(ServiceAttacks, NoRequestReachesAnotherAccountsMail) {
   const auto removed = ann_.ask(Writer(Kind::kRemoveAccount).text("bob@x.org"));
   Reader removal(removed);
   EXPECT_FALSE(removal.status().ok());
+  const auto checked = ann_.ask(Writer(Kind::kCheck).u8(1));
+  Reader check(checked);
+  EXPECT_EQ(check.kind(), Kind::kChecked);
+  EXPECT_EQ(check.u8(), 2) << "only the administrator checks or repairs the folder";
   const auto users = ann_.ask(Writer(Kind::kScanAccounts));
   Reader listed(users);
   EXPECT_EQ(listed.kind(), Kind::kEnd) << "only the administrator lists the users";

@@ -186,15 +186,20 @@ TEST_F(SharedFolder, AUserExportsItsOwnMailAndWritesItAsItself) {
   }
 }
 
-// Root checks the shared folder as the service's user, so what a repair makes is the
-// service's; anyone else is sent to root.
-TEST_F(SharedFolder, RootChecksAndRepairsTheFolderAsTheServicesUser) {
+// Root checks the shared folder as the service's user, anyone else through the service with
+// the administrator password; what a repair makes is the service's either way.
+TEST_F(SharedFolder, RootOrTheAdministratorChecksAndRepairsTheFolderAsTheServicesUser) {
   register_both();
   std::string out;
-  const auto refused = tool_as(ann(), {"check"}, "", &out);
+  const auto refused = tool_as(ann(), {"check", "--password-stdin"}, "pw\n", &out);
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.error_output.find("checked by root"), std::string::npos)
+  EXPECT_TRUE(refused.error_output.starts_with("zjmail: check: wrong administrator password"))
       << refused.error_output;
+  EXPECT_EQ(out, "");
+  const auto by_administrator =
+      tool_as(ann(), {"check", "--password-stdin"}, std::string(kAdminPassword) + "\n", &out);
+  EXPECT_EQ(by_administrator.status, 0) << out << by_administrator.error_output;
+  EXPECT_EQ(out, "");
   const auto checked = tool_as(root(), {"check"}, "", &out);
   EXPECT_EQ(checked.status, 0) << out << checked.error_output;
   EXPECT_EQ(out, "");
@@ -204,7 +209,13 @@ TEST_F(SharedFolder, RootChecksAndRepairsTheFolderAsTheServicesUser) {
   ASSERT_EQ(::chmod((folder() / "sann@x.org").c_str(), 0640), 0);
   EXPECT_EQ(tool_as(root(), {"check"}, "", &out).status, 1);
   EXPECT_NE(out.find("sann@x.org: "), std::string::npos) << out;
-  const auto repaired = tool_as(root(), {"check", "--repair"}, "", &out);
+  EXPECT_EQ(
+      tool_as(ann(), {"check", "--password-stdin"}, std::string(kAdminPassword) + "\n", &out)
+          .status,
+      1);
+  EXPECT_NE(out.find("sgone@x.org: a mailbox of no account"), std::string::npos) << out;
+  const auto repaired = tool_as(ann(), {"check", "--repair", "--password-stdin"},
+                                std::string(kAdminPassword) + "\n", &out);
   EXPECT_EQ(repaired.status, 0) << out << repaired.error_output;
   const Seen orphans = seen(folder() / "zjmail orphans");
   EXPECT_EQ(orphans.owner, service_uid());
