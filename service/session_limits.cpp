@@ -2,7 +2,11 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
+
+#include "base/interrupt.h"
 
 namespace service {
 namespace {
@@ -55,6 +59,15 @@ Status SessionLimits::take_turn(std::unique_ptr<folder::Turn>* turn) {
   return Status::success();
 }
 
-void SessionLimits::pause(std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }
+// In slices, so that a termination signal does not wait for a minute's pause to end.
+void SessionLimits::pause(std::chrono::milliseconds wait) {
+  constexpr std::chrono::milliseconds kSlice(100);
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (!base::termination_requested()) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::milliseconds(0)) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kSlice));
+  }
+}
 
 }  // namespace service
