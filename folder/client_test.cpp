@@ -41,6 +41,7 @@ Account account(const char* email) {
 Message message(int id, const char* subject) {
   Message m;
   m.setmsgid(id);
+  files::set_text(m.toid, "bob@x.org");  // as the compose screen names the recipient
   files::set_text(m.sub, subject);
   return m;
 }

@@ -87,6 +87,8 @@ Status Session::deliver(std::string_view recipient, std::string_view inbox, cons
   if (who_ == SignIn::kRefused) return refused(inbox, "nobody is signed in");
   if (inbox.empty() || inbox != rules::inbox_name(recipient))
     return refused(inbox, "it is not the inbox of " + std::string(recipient));
+  if (std::string_view(m.toid) != recipient)
+    return refused(inbox, "the message names another recipient than " + std::string(recipient));
   if (Status composed = rules::check_composed(m); !composed.ok()) return composed;
   // A message and its sent copy.
   if (Status allowed = limits_.may_deliver(2 * Message::kImageSize); !allowed.ok()) return allowed;

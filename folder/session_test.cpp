@@ -151,6 +151,10 @@ TEST_F(SessionTest, NoOneElsesMailboxIsReachable) {
   EXPECT_FALSE(session_.deliver("carl@x.org", "scarl@x.org", message("to no one")).ok());
   EXPECT_FALSE(session_.deliver("bob@x.org", "zjmail.txt", message("into the accounts")).ok());
   EXPECT_FALSE(session_.deliver("bob@x.org", "sann@x.org", message("to another inbox")).ok());
+  Message renamed = message("named for another");
+  files::set_text(renamed.toid, "ann@x.org");
+  EXPECT_FALSE(session_.deliver("bob@x.org", "sbob@x.org", renamed).ok())
+      << "the recipient the message names is the one it goes to";
   for (const char* theirs : {"sbob@x.org", "bob@x.org", "zjmail.txt", ""}) {
     EXPECT_FALSE(session_.scan_messages(theirs, [](const Message&) { return ScanStep::kContinue; }))
         << theirs;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "files/dir_lock.h"
 #include "rules/account.h"
@@ -15,10 +16,12 @@ using base::Status;
 
 constexpr std::size_t kMaxBody = 254;
 
-// The line editor takes no control key but the tab into a line.
-bool one_line(const char* text) {
+// The console's line editor takes no control key into a line but the tab; a body also holds
+// the line ends typed between its lines.
+bool typed(const char* text, std::string_view controls) {
   for (const char* c = text; *c != '\0'; ++c) {
-    if (static_cast<unsigned char>(*c) < ' ' && *c != '\t') return false;
+    if (static_cast<unsigned char>(*c) < ' ' && controls.find(*c) == std::string_view::npos)
+      return false;
   }
   return true;
 }
@@ -41,10 +44,10 @@ Status check_composed(const Message& m) {
     const auto byte = static_cast<unsigned char>(*c);
     if (byte <= ' ' || byte == 0x7F) return Status::error("the recipient is not one word");
   }
-  if (!one_line(m.sub))
-    return Status::error("the subject is not one line");
-  if (std::strlen(m.body) > kMaxBody || std::strchr(m.body, '#') != nullptr)
-    return Status::error("the body is longer than 254 characters or holds its end mark");
+  if (!typed(m.sub, "\t")) return Status::error("the subject is not one line");
+  if (std::strlen(m.body) > kMaxBody || std::strchr(m.body, '#') != nullptr ||
+      !typed(m.body, "\t\n"))
+    return Status::error("the body is not one the compose screen could have taken");
   return Status::success();
 }
 

@@ -16,8 +16,9 @@ base::Status append_for(std::string_view owner, std::string_view mailbox, const 
                         std::string_view whose);
 
 // Success when the message's fields are ones the compose screen could have produced: a
-// recipient of one word (no blank or control character), a subject of one line, and a body
-// of at most 254 characters without the "#" that ends it. The sender, date and id are the
+// recipient of one word (no blank or control character), a subject of one line (no control
+// character but the tab), and a body of at most 254 characters without the "#" that ends it
+// and no control character but the tab and the line end. The sender, date and id are the
 // delivering side's to set.
 base::Status check_composed(const Message& m);
 
