@@ -97,10 +97,12 @@ class MboxOutput : public Output {
       case MboxKind::kStandardOutput:
         return "what went to standard output stays";
       case MboxKind::kMade:
-        if (still_names(name_, fd_) && ::unlink(name_.c_str()) == 0)
-          return "removed " + name_ + ", which it had made";
-        return "could not remove " + name_ + " (" + base::plain_reason(errno) +
-               "): it holds part of the export";
+        if (!still_names(name_, fd_))
+          return "left " + name_ + " alone: the name no longer leads to the file it made";
+        if (::unlink(name_.c_str()) != 0)
+          return "could not remove " + name_ + " (" + base::plain_reason(errno) +
+                 "): it holds part of the export";
+        return "removed " + name_ + ", which it had made";
       case MboxKind::kAddedTo:
         return cut_back();
       case MboxKind::kReplacing:
