@@ -108,7 +108,7 @@ class Exporter {
   std::string mailbox_;
   const PresentIds& present_;
   Output& out_;
-  std::uint64_t record_ = 0;  // counted from 1, for the notes
+  std::uint64_t record_ = 0;   // counted from 1, for the notes
   std::uint64_t skipped_ = 0;  // records whose message the output holds already
   Status failed_ = Status::success();
 };
@@ -129,7 +129,8 @@ int run_export(const ExportRequest& request) {
     return refuse("the account file cannot be read, so no password can be checked");
   if (who != rules::SignIn::kUser && who != rules::SignIn::kAdministrator)
     return refuse("wrong address or password");
-  const std::string owner = who == rules::SignIn::kAdministrator ? rules::kAdministratorId : record.reteid();
+  const std::string owner =
+      who == rules::SignIn::kAdministrator ? rules::kAdministratorId : record.reteid();
   const std::string mailbox = request.folder == Folder::kInbox ? rules::inbox_name(owner) : owner;
 
   // The output is made only once the mailbox is open, so a mailbox that cannot be read leaves
@@ -153,13 +154,15 @@ int run_export(const ExportRequest& request) {
         return ScanStep::kContinue;
       },
       [&](std::span<const std::uint8_t> records) { return exporter->block(records); });
-  Status failed = !opened.ok()                                ? opened
-                  : exporter && !exporter->failure().ok()     ? exporter->failure()
-                  : !read.ok()                                ? read
-                  : !exporter                                 ? Status::error("the mailbox " + mailbox + " was not opened")
-                                                              : exporter->finish();
+  Status failed = opened;
+  if (failed.ok() && exporter && !exporter->failure().ok()) failed = exporter->failure();
+  if (failed.ok()) failed = read;
+  if (failed.ok() && !exporter)
+    failed = Status::error("the mailbox " + mailbox + " was not opened");
+  if (failed.ok()) failed = exporter->finish();
   // Whatever failed once OUT was open, OUT is taken back to what it was.
-  if (!failed.ok()) return refuse(out ? failed.message() + "; " + out->abandon() : failed.message());
+  if (!failed.ok())
+    return refuse(out ? failed.message() + "; " + out->abandon() : failed.message());
   if (request.existing == Existing::kAppend)
     std::fprintf(stderr, "zjmail: export: %s: %llu messages added, %llu already there skipped\n",
                  request.out.c_str(), static_cast<unsigned long long>(exporter->added()),

@@ -130,11 +130,11 @@ std::uint64_t record_hash(RecordImage image) { return hash_of(image); }
 MessageWriter::MessageWriter(MailboxContext context)
     : context_(std::move(context)), room_(room_for(context_.owner)), dates_(context_.modified) {
   put_envelope_date(modified_, context_.modified);
-  const std::string owner =
-      context_.owner == rules::kAdministratorId
-          ? std::string(kAdministratorAddress)
-          : formatted(2 * context_.owner.size() + 2,
-                      [&](char* at) { return put_address(at, context_.owner); });
+  const std::string owner = context_.owner == rules::kAdministratorId
+                                ? std::string(kAdministratorAddress)
+                                : formatted(2 * context_.owner.size() + 2, [&](char* at) {
+                                    return put_address(at, context_.owner);
+                                  });
   envelope_owner_ = is_plain_address(owner) ? owner : "MAILER-DAEMON";
   if (context_.folder == Folder::kInbox)
     owner_header_ = "\nTo: " + owner + "\nSubject: ";

@@ -312,10 +312,11 @@ TEST_F(MessageTextTest, EachKindOfRecordIsWrittenExactlySo) {
 // reader parses; each message's date is the instant its stored date stands for in the zone.
 TEST_F(MessageTextTest, TheAdministratorHasAnAddressAndEachMessageItsInstant) {
   std::string dates;
-  const std::string sent = export_of(Folder::kSent, Format::kMbox, {kSent[0], kInbox[3]}, nullptr,
-                                     "admin", &dates);
-  EXPECT_TRUE(sent.starts_with("From admin@localhost Sun Mar 30 03:30:00 2025\n"
-                               "From: admin@localhost\nTo: ann@x.org\n"))
+  const std::string sent =
+      export_of(Folder::kSent, Format::kMbox, {kSent[0], kInbox[3]}, nullptr, "admin", &dates);
+  EXPECT_TRUE(
+      sent.starts_with("From admin@localhost Sun Mar 30 03:30:00 2025\n"
+                       "From: admin@localhost\nTo: ann@x.org\n"))
       << sent;
   // 03:30 on the day the clocks went forward is summer time; a weekday of no name has no date.
   EXPECT_EQ(dates, "1743298200 - ");

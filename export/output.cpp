@@ -31,7 +31,8 @@ Status write_all(int fd, std::string_view data) {
 
 // Whether `path` still names the file open as `fd`, so that only that file is removed by name.
 bool still_names(const std::string& path, int fd) {
-  struct stat open_st {}, named {};
+  struct stat open_st {};
+  struct stat named {};
   return ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named) == 0 &&
          open_st.st_dev == named.st_dev && open_st.st_ino == named.st_ino;
 }
@@ -48,7 +49,8 @@ Status sync_folder_of(const std::string& path) {
   if (fd < 0) return failed("open the folder " + folder, errno);
   const int synced = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
-  return synced == 0 ? Status::success() : failed("flush the folder " + folder + " to disk", synced);
+  return synced == 0 ? Status::success()
+                     : failed("flush the folder " + folder + " to disk", synced);
 }
 
 // How an mbox came to be written, which says how a failed export takes it back.
@@ -126,7 +128,8 @@ class MboxOutput : public Output {
 
   Status put(std::string_view data) {
     Status written = write_all(fd_, data);
-    if (!written.ok()) return Status::error("could not write " + shown() + ": " + written.message());
+    if (!written.ok())
+      return Status::error("could not write " + shown() + ": " + written.message());
     return Status::success();
   }
 
@@ -273,7 +276,8 @@ class MaildirOutput : public Output {
 
   // The messages of new/ and cur/; what is not a regular file is passed over.
   Status read_present(PresentIds* ids) override {
-    for (const auto& [fd, sub] : {std::pair{folders_.newer, "new"}, std::pair{folders_.cur, "cur"}}) {
+    for (const auto& [fd, sub] :
+         {std::pair{folders_.newer, "new"}, std::pair{folders_.cur, "cur"}}) {
       Status read = read_folder(fd, ids);
       if (!read.ok())
         return Status::error("could not read " + path_ + "/" + sub + ": " + read.message());
@@ -299,8 +303,8 @@ class MaildirOutput : public Output {
     Status status = Status::success();
     while (const dirent* entry = ::readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
-      const int fd = ::openat(folder, entry->d_name,
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      const int fd =
+          ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       struct stat st {};
       if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         status = read_present_ids(fd, Holding::kMessage, ids);
@@ -378,7 +382,8 @@ Status open_replacing(const std::string& path, std::unique_ptr<Output>* out) {
 
 Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Output>* out) {
   if (path == "-") {
-    *out = std::make_unique<MboxOutput>(STDOUT_FILENO, "standard output", MboxKind::kStandardOutput);
+    *out =
+        std::make_unique<MboxOutput>(STDOUT_FILENO, "standard output", MboxKind::kStandardOutput);
     return Status::success();
   }
   if (existing == Existing::kReplace) return open_replacing(path, out);

@@ -22,7 +22,9 @@ class PresentIds {
 
  private:
   struct Hash {
-    std::size_t operator()(MessageId id) const { return id.hash ^ (id.copy * 0x9E3779B97F4A7C15ull); }
+    std::size_t operator()(MessageId id) const {
+      return id.hash ^ (id.copy * 0x9E3779B97F4A7C15ull);
+    }
   };
   std::unordered_set<MessageId, Hash> ids_;
 };

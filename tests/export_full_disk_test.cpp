@@ -77,11 +77,16 @@ TEST_F(ExportOnAFullDisk, LeavesOutAsItFoundIt) {
   };
   const Case cases[] = {
       {"a new mbox", {}, "disk/box", {}, "disk/box, which it had made"},
-      {"an mbox added to", {"--append"}, "disk/box", {{"box", mine}},
+      {"an mbox added to",
+       {"--append"},
+       "disk/box",
+       {{"box", mine}},
        "disk/box is cut back to its " + std::to_string(mine.size()) + " bytes, as it was"},
       {"an mbox replaced", {"--force"}, "disk/box", {{"box", mine}}, "disk/box is as it was"},
       {"a new Maildir", {"--format=maildir"}, "disk/md", {}, "disk/md, which it had made"},
-      {"a Maildir added to", {"--format=maildir", "--append"}, "disk/md",
+      {"a Maildir added to",
+       {"--format=maildir", "--append"},
+       "disk/md",
        {{"md/", ""}, {"md/tmp/", ""}, {"md/new/", ""}, {"md/cur/", ""}, {"md/cur/1:2,S", mine}},
        "disk/md is as it was"},
   };
@@ -101,7 +106,8 @@ TEST_F(ExportOnAFullDisk, LeavesOutAsItFoundIt) {
     EXPECT_EQ(run.status, 2) << c.name;
     EXPECT_NE(run.error_output.find("No space left on device"), std::string::npos)
         << c.name << ": " << run.error_output;
-    EXPECT_NE(run.error_output.find(c.kept), std::string::npos) << c.name << ": " << run.error_output;
+    EXPECT_NE(run.error_output.find(c.kept), std::string::npos)
+        << c.name << ": " << run.error_output;
     EXPECT_EQ(tree_of(disk_), c.before) << c.name;
   }
 }
