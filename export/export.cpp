@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/out_buffer.h"
+#include "export/present_ids.h"
 #include "export/seen_records.h"
 #include "folder/mail_folder.h"
 #include "rules/mailbox.h"
@@ -33,11 +34,15 @@ int refuse(const std::string& why) {
 // The records of one mailbox as messages, in file order, as the folder hands them over.
 class Exporter {
  public:
-  // `records`: how many the folder says there are.
-  Exporter(const MailboxContext& context, std::uint64_t records, std::string mailbox, Output& out)
+  // `records`: how many the folder says there are; `modified`: when the mailbox last changed,
+  // the date of a message whose own cannot be read; `present`: the messages the output holds.
+  Exporter(const MailboxContext& context, std::uint64_t records, std::int64_t modified,
+           std::string mailbox, const PresentIds& present, Output& out)
       : writer_(context),
         seen_(static_cast<std::size_t>(std::min(records, kMostRecordsPlanned))),
+        modified_(modified),
         mailbox_(std::move(mailbox)),
+        present_(present),
         out_(out) {}
 
   // Every whole record of the block as a message; kStop once the output fails.
@@ -48,10 +53,15 @@ class Exporter {
       id.hash = hashes_[i];
       id.copy = seen_.copy_of(id.hash);
       ++record_;
-      if (!writer_.append(buffer_, image_at(records, i), id))
+      if (!present_.empty() && present_.contains(id)) {
+        ++skipped_;
+        continue;
+      }
+      const auto date = writer_.append(buffer_, image_at(records, i), id);
+      if (!date)
         std::fprintf(stderr, "zjmail: export: %s record %llu: the date cannot be read; no Date:\n",
                      mailbox_.c_str(), static_cast<unsigned long long>(record_));
-      ends_.push_back(buffer_.size());
+      ends_.push_back({buffer_.size(), date.value_or(modified_)});
       if (buffer_.size() >= kFlushBytes && !flush().ok()) return ScanStep::kStop;
     }
     return ScanStep::kContinue;
@@ -64,6 +74,8 @@ class Exporter {
   }
 
   const Status& failure() const { return failed_; }
+  std::uint64_t added() const { return record_ - skipped_; }
+  std::uint64_t skipped() const { return skipped_; }
 
  private:
   static RecordImage image_at(std::span<const std::uint8_t> records, std::size_t i) {
@@ -91,10 +103,13 @@ class Exporter {
   SeenRecords seen_;
   OutBuffer buffer_;
   std::vector<std::uint64_t> hashes_;  // of the block's records, in their order
-  std::vector<std::size_t> ends_;      // where each buffered message ends
+  std::vector<MessageEnd> ends_;       // where each buffered message ends, and its date
+  std::int64_t modified_;
   std::string mailbox_;
+  const PresentIds& present_;
   Output& out_;
-  std::uint64_t record_ = 0;  // counted from 1, for the notes
+  std::uint64_t record_ = 0;   // counted from 1, for the notes
+  std::uint64_t skipped_ = 0;  // records whose message the output holds already
   Status failed_ = Status::success();
 };
 
@@ -114,13 +129,15 @@ int run_export(const ExportRequest& request) {
     return refuse("the account file cannot be read, so no password can be checked");
   if (who != rules::SignIn::kUser && who != rules::SignIn::kAdministrator)
     return refuse("wrong address or password");
-  const std::string owner = who == rules::SignIn::kAdministrator ? rules::kAdministratorId : record.reteid();
+  const std::string owner =
+      who == rules::SignIn::kAdministrator ? rules::kAdministratorId : record.reteid();
   const std::string mailbox = request.folder == Folder::kInbox ? rules::inbox_name(owner) : owner;
 
   // The output is made only once the mailbox is open, so a mailbox that cannot be read leaves
   // no empty OUT behind.
   std::unique_ptr<Output> out;
   std::optional<Exporter> exporter;
+  PresentIds present;
   Status opened = Status::success();
   const Status read = folder.read_mailbox(
       mailbox,
@@ -128,19 +145,29 @@ int run_export(const ExportRequest& request) {
         opened = request.format == Format::kMbox
                      ? open_mbox(request.out, request.existing, &out)
                      : open_maildir(request.out, request.existing, &out);
+        if (opened.ok() && request.existing == Existing::kAppend)
+          opened = out->read_present(&present);
         if (!opened.ok()) return ScanStep::kStop;
         exporter.emplace(MailboxContext{owner, request.folder, request.format,
                                         local_time_of(static_cast<std::time_t>(modified))},
-                         records, mailbox, *out);
+                         records, modified, mailbox, present, *out);
         return ScanStep::kContinue;
       },
       [&](std::span<const std::uint8_t> records) { return exporter->block(records); });
-  if (!opened.ok()) return refuse(opened.message());
-  if (exporter && !exporter->failure().ok()) return refuse(exporter->failure().message());
-  if (!read.ok()) return refuse(read.message());
-  if (!exporter) return refuse("the mailbox " + mailbox + " was not opened");
-  const Status finished = exporter->finish();
-  return finished.ok() ? 0 : refuse(finished.message());
+  Status failed = opened;
+  if (failed.ok() && exporter && !exporter->failure().ok()) failed = exporter->failure();
+  if (failed.ok()) failed = read;
+  if (failed.ok() && !exporter)
+    failed = Status::error("the mailbox " + mailbox + " was not opened");
+  if (failed.ok()) failed = exporter->finish();
+  // Whatever failed once OUT was open, OUT is taken back to what it was.
+  if (!failed.ok())
+    return refuse(out ? failed.message() + "; " + out->abandon() : failed.message());
+  if (request.existing == Existing::kAppend)
+    std::fprintf(stderr, "zjmail: export: %s: %llu messages added, %llu already there skipped\n",
+                 request.out.c_str(), static_cast<unsigned long long>(exporter->added()),
+                 static_cast<unsigned long long>(exporter->skipped()));
+  return 0;
 }
 
 }  // namespace exporting

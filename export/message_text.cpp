@@ -10,12 +10,15 @@
 #include "export/byte_words.h"
 #include "export/mail_text.h"
 #include "files/coding.h"
+#include "rules/sign_in.h"
 #include "rules/welcome.h"
 
 namespace exporting {
 namespace {
 
 constexpr std::string_view kAdministrator = rules::kWelcomeSender;
+// The administrator's id is no address a mail reader takes: he is given one of this computer.
+constexpr std::string_view kAdministratorAddress = "admin@localhost";
 
 // One lane's step of the record hash over the 8 bytes at `at`.
 std::uint64_t mixed(std::uint64_t lane, const std::uint8_t* at) {
@@ -127,9 +130,12 @@ std::uint64_t record_hash(RecordImage image) { return hash_of(image); }
 MessageWriter::MessageWriter(MailboxContext context)
     : context_(std::move(context)), room_(room_for(context_.owner)), dates_(context_.modified) {
   put_envelope_date(modified_, context_.modified);
-  const std::string owner = formatted(2 * context_.owner.size() + 2,
-                                      [&](char* at) { return put_address(at, context_.owner); });
-  envelope_owner_ = owner == context_.owner ? owner : "MAILER-DAEMON";
+  const std::string owner = context_.owner == rules::kAdministratorId
+                                ? std::string(kAdministratorAddress)
+                                : formatted(2 * context_.owner.size() + 2, [&](char* at) {
+                                    return put_address(at, context_.owner);
+                                  });
+  envelope_owner_ = is_plain_address(owner) ? owner : "MAILER-DAEMON";
   if (context_.folder == Folder::kInbox)
     owner_header_ = "\nTo: " + owner + "\nSubject: ";
   else
@@ -149,7 +155,9 @@ const MessageWriter::Dates& MessageWriter::dates_of(RecordImage image) {
   d.readable = date.has_value();
   if (date) {
     put_envelope_date(d.envelope, *date);
-    put_rfc5322_date(d.header, *date, zones_.offset_seconds(*date));
+    const long offset = zones_.offset_seconds(*date);
+    put_rfc5322_date(d.header, *date, offset);
+    d.seconds = seconds_of(*date, offset);
   }
   return d;
 }
@@ -162,7 +170,7 @@ char* MessageWriter::put_header(char* at, std::string_view cp437, std::size_t us
   return put_header_text(at, std::string_view(utf8, static_cast<std::size_t>(end - utf8)), used);
 }
 
-bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
+std::optional<std::int64_t> MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
   using msg = rules::Message;
   const bool inbox = context_.folder == Folder::kInbox;
   const bool mbox = context_.format == Format::kMbox;
@@ -193,7 +201,7 @@ bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
     if (!inbox)
       at = put(at, envelope_owner_);
     else if (from_administrator)
-      at = put(at, "admin");
+      at = put(at, kAdministratorAddress);
     else
       at = put(at, other_plain ? other : std::string_view("MAILER-DAEMON"));
     *at++ = ' ';
@@ -202,7 +210,7 @@ bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
   }
   if (inbox) {
     at = put(at, "From: ");
-    at = from_administrator ? put(at, "Administrator <admin>") : put_other(at);
+    at = from_administrator ? put(at, "Administrator <admin@localhost>") : put_other(at);
     at = put(at, owner_header_);  // the owner in To:, and "Subject: "
   } else {
     at = put(at, owner_header_);  // the owner in From:, and "To: "
@@ -236,7 +244,7 @@ bool MessageWriter::append(OutBuffer& out, RecordImage image, MessageId id) {
     std::abort();
   }
   out.commit(at);
-  return dates.readable;
+  return dates.readable ? std::optional(dates.seconds) : std::nullopt;
 }
 
 }  // namespace exporting

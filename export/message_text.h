@@ -1,7 +1,7 @@
 #pragma once
 // One message record as one message of a standard mailbox: its headers and its body, in UTF-8.
 //
-//   From: ann@x.org                      (in sent mail: the owner)
+//   From: ann@x.org                      (in sent mail: the owner; admin is admin@localhost)
 //   To: bob@x.org                        (in sent mail: the record's recipient)
 //   Subject: Greetings
 //   Date: Tue, 04 Mar 2014 09:05:07 +0100
@@ -12,11 +12,13 @@
 //   Content-Type: text/plain; charset=utf-8
 //   Content-Transfer-Encoding: 8bit
 //
-// The welcome message comes from "Administrator <admin>". The Message-ID is made from the
+// The welcome message comes from "Administrator <admin@localhost>", and the administrator's
+// own mailboxes name him admin@localhost. The Message-ID is made from the
 // record's bytes and from which of several identical records of the file it is, so the inbox
 // copy and the sent copy of one message share it and no two messages of a mailbox do.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -43,6 +45,7 @@ using RecordImage = std::span<const std::uint8_t, rules::Message::kImageSize>;
 struct MessageId {
   std::uint64_t hash = 0;
   std::uint32_t copy = 0;
+  bool operator==(const MessageId&) const = default;
 };
 std::uint64_t record_hash(RecordImage image);
 
@@ -51,9 +54,10 @@ class MessageWriter {
   explicit MessageWriter(MailboxContext context);
 
   // Appends the record as one message: in an mbox its separator line, the headers, the body
-  // with its "From " lines quoted, and the blank line that ends it. False when the stored date
-  // cannot be read: the message then has no Date: header.
-  bool append(OutBuffer& out, RecordImage image, MessageId id);
+  // with its "From " lines quoted, and the blank line that ends it. Returns the message's date
+  // in seconds since 1970, or nullopt when the stored date cannot be read: the message then
+  // has no Date: header.
+  std::optional<std::int64_t> append(OutBuffer& out, RecordImage image, MessageId id);
 
  private:
   // The stored date field of the last record, and the dates it gives, formatted: messages
@@ -63,6 +67,7 @@ class MessageWriter {
     char field[rules::Message::kMdate.size] = {};
     std::size_t size = 0;  // of its text, up to a NUL
     bool readable = false;
+    std::int64_t seconds = 0;  // the date, when readable
     bool plain = true;  // whether the text goes into its header as it is
     char envelope[kEnvelopeDateSize];
     char header[kRfc5322DateSize];

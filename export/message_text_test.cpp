@@ -66,8 +66,8 @@ const std::vector<Record> kSent = {
 
 // What a reader must get: the bytes of the inbox above as an mbox.
 const std::string kInboxMbox =
-    R"(From admin Tue Mar  4 09:05:07 2025
-From: Administrator <admin>
+    R"(From admin@localhost Tue Mar  4 09:05:07 2025
+From: Administrator <admin@localhost>
 To: bob@x.org
 Subject: WELCOME
 Date: Tue, 04 Mar 2025 09:05:07 +0100
@@ -226,7 +226,7 @@ Content-Transfer-Encoding: 8bit
 
 // The first and third inbox records in a Maildir, each message ended by "--" here.
 const std::string kInboxMaildir =
-    R"(From: Administrator <admin>
+    R"(From: Administrator <admin@localhost>
 To: bob@x.org
 Subject: WELCOME
 Date: Tue, 04 Mar 2025 09:05:07 +0100
@@ -275,17 +275,20 @@ class MessageTextTest : public testing::Test {
   }
 
   // The messages of the records, each as the output takes it, and which had no date.
+  // `dates`: each message's date, in seconds since 1970, or "-" for none.
   std::string export_of(Folder folder, Format format, const std::vector<Record>& records,
-                        std::string* undated = nullptr) {
-    MessageWriter writer({"bob@x.org", folder, format, {2025, 6, 15, 12, 0, 0, 0}});
+                        std::string* undated = nullptr, const std::string& owner = "bob@x.org",
+                        std::string* dates = nullptr) {
+    MessageWriter writer({owner, folder, format, {2025, 6, 15, 12, 0, 0, 0}});
     SeenRecords seen(records.size());
     std::string all;
     for (std::size_t i = 0; i < records.size(); ++i) {
       OutBuffer message;
       const Image image = image_of(records[i]);
       const std::uint64_t hash = record_hash(image);
-      if (!writer.append(message, image, {hash, seen.copy_of(hash)}) && undated)
-        *undated += std::to_string(i) + " ";
+      const auto date = writer.append(message, image, {hash, seen.copy_of(hash)});
+      if (!date && undated) *undated += std::to_string(i) + " ";
+      if (dates) *dates += (date ? std::to_string(*date) : "-") + " ";
       all += message.view();
       if (format == Format::kMaildir) all += "--\n";
     }
@@ -303,6 +306,26 @@ TEST_F(MessageTextTest, EachKindOfRecordIsWrittenExactlySo) {
   EXPECT_EQ(undated, "3 5 ");  // no weekday of that name; a date cut short by a NUL
   EXPECT_EQ(export_of(Folder::kSent, Format::kMbox, kSent), kSentMbox);
   EXPECT_EQ(export_of(Folder::kInbox, Format::kMaildir, {kInbox[0], kInbox[2]}), kInboxMaildir);
+}
+
+// The administrator's id is no address: his mailboxes name him admin@localhost, which any
+// reader parses; each message's date is the instant its stored date stands for in the zone.
+TEST_F(MessageTextTest, TheAdministratorHasAnAddressAndEachMessageItsInstant) {
+  std::string dates;
+  const std::string sent =
+      export_of(Folder::kSent, Format::kMbox, {kSent[0], kInbox[3]}, nullptr, "admin", &dates);
+  EXPECT_TRUE(
+      sent.starts_with("From admin@localhost Sun Mar 30 03:30:00 2025\n"
+                       "From: admin@localhost\nTo: ann@x.org\n"))
+      << sent;
+  // 03:30 on the day the clocks went forward is summer time; a weekday of no name has no date.
+  EXPECT_EQ(dates, "1743298200 - ");
+  dates.clear();
+  const std::string inbox =
+      export_of(Folder::kInbox, Format::kMaildir, {kInbox[0]}, nullptr, "admin", &dates);
+  EXPECT_TRUE(inbox.starts_with("From: Administrator <admin@localhost>\nTo: admin@localhost\n"))
+      << inbox;
+  EXPECT_EQ(dates, "1741075507 ");
 }
 
 }  // namespace

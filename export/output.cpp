@@ -1,5 +1,6 @@
 #include "export/output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "base/posix_file.h"
+#include "export/present_ids.h"
 
 namespace exporting {
 namespace {
@@ -27,19 +29,53 @@ Status write_all(int fd, std::string_view data) {
   return Status::success();
 }
 
+// Whether `path` still names the file open as `fd`, so that only that file is removed by name.
+bool still_names(const std::string& path, int fd) {
+  struct stat open_st {};
+  struct stat named {};
+  return ::fstat(fd, &open_st) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         open_st.st_dev == named.st_dev && open_st.st_ino == named.st_ino;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder of `path` flushed to disk, so that a rename in it lasts.
+Status sync_folder_of(const std::string& path) {
+  const std::string folder = folder_of(path);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failed("open the folder " + folder, errno);
+  const int synced = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return synced == 0 ? Status::success()
+                     : failed("flush the folder " + folder + " to disk", synced);
+}
+
+// How an mbox came to be written, which says how a failed export takes it back.
+enum class MboxKind {
+  kStandardOutput,  // written as it goes: nothing to take back
+  kMade,            // a file it created: removed
+  kAddedTo,         // cut back to its length before
+  kReplacing,       // a new file beside it, renamed over it once whole: the new one removed
+};
+
 // Messages come in batches of many: each is written as it is, in one go.
 class MboxOutput : public Output {
  public:
-  MboxOutput(int fd, std::string name, bool owned)
-      : fd_(fd), name_(std::move(name)), owned_(owned) {}
+  // `file` is the file written: for kReplacing the one beside `name`, at `temp`; for kAddedTo,
+  // `before` is its length before the export.
+  MboxOutput(int fd, std::string name, MboxKind kind, off_t before = 0, std::string temp = {})
+      : fd_(fd), name_(std::move(name)), kind_(kind), before_(before), temp_(std::move(temp)) {}
   ~MboxOutput() override {
-    if (owned_) ::close(fd_);
+    if (kind_ != MboxKind::kStandardOutput) ::close(fd_);
   }
 
   // Written before the first message.
   void lead_with(std::string lead) { lead_ = std::move(lead); }
 
-  Status write(std::string_view messages, std::span<const std::size_t>) override {
+  Status write(std::string_view messages, std::span<const MessageEnd>) override {
     if (!lead_.empty()) {
       Status led = put(lead_);
       if (!led.ok()) return led;
@@ -50,21 +86,67 @@ class MboxOutput : public Output {
 
   Status finish() override {
     Status led = lead_.empty() ? Status::success() : put(lead_);
-    if (!led.ok() || !owned_) return led;
-    if (::fsync(fd_) != 0) return failed("flush " + name_ + " to disk", errno);
-    return Status::success();
+    if (!led.ok() || kind_ == MboxKind::kStandardOutput) return led;
+    if (::fsync(fd_) != 0) return failed("flush " + shown() + " to disk", errno);
+    if (kind_ != MboxKind::kReplacing) return Status::success();
+    if (::rename(temp_.c_str(), name_.c_str()) != 0) return failed("replace " + name_, errno);
+    renamed_ = true;
+    return sync_folder_of(name_);
+  }
+
+  std::string abandon() override {
+    switch (kind_) {
+      case MboxKind::kStandardOutput:
+        return "what went to standard output stays";
+      case MboxKind::kMade:
+        if (!still_names(name_, fd_))
+          return "left " + name_ + " alone: the name no longer leads to the file it made";
+        if (::unlink(name_.c_str()) != 0)
+          return "could not remove " + name_ + " (" + base::plain_reason(errno) +
+                 "): it holds part of the export";
+        return "removed " + name_ + ", which it had made";
+      case MboxKind::kAddedTo:
+        return cut_back();
+      case MboxKind::kReplacing:
+        if (renamed_) return name_ + " holds the whole export";
+        if (::unlink(temp_.c_str()) != 0)
+          return name_ + " is as it was; could not remove " + temp_ + " (" +
+                 base::plain_reason(errno) + "), which holds part of the export";
+        return name_ + " is as it was";
+    }
+    return {};
+  }
+
+  Status read_present(PresentIds* ids) override {
+    if (kind_ != MboxKind::kAddedTo) return Status::success();
+    Status read = read_present_ids(fd_, Holding::kMbox, ids);
+    return read.ok() ? read : Status::error("could not read " + name_ + ": " + read.message());
   }
 
  private:
+  std::string shown() const { return kind_ == MboxKind::kReplacing ? temp_ : name_; }
+
   Status put(std::string_view data) {
     Status written = write_all(fd_, data);
-    if (!written.ok()) return Status::error("could not write " + name_ + ": " + written.message());
+    if (!written.ok())
+      return Status::error("could not write " + shown() + ": " + written.message());
     return Status::success();
+  }
+
+  std::string cut_back() {
+    const std::string length = std::to_string(before_) + " bytes";
+    if (base::retry([&] { return ::ftruncate(fd_, before_); }) != 0 || ::fsync(fd_) != 0)
+      return "could not cut " + name_ + " back to its " + length + " (" +
+             base::plain_reason(errno) + "): what follows them is part of the export";
+    return name_ + " is cut back to its " + length + ", as it was";
   }
 
   int fd_;
   std::string name_;
-  bool owned_;
+  MboxKind kind_;
+  off_t before_;
+  std::string temp_;
+  bool renamed_ = false;
   std::string lead_;
 };
 
@@ -99,16 +181,20 @@ Status open_folder(int at, const std::string& name, const std::string& shown, in
   return Status::error("could not open the folder " + shown + ": " + base::plain_reason(error));
 }
 
-// The descriptors of a Maildir's tmp and new, in which every name is made and moved.
+// The descriptors of a Maildir and its tmp, new and cur: every name is made in tmp and moved
+// to new; new and cur are read for the messages it holds.
 struct MaildirFolders {
+  int dir = -1;
   int tmp = -1;
   int newer = -1;
+  int cur = -1;
 };
 
 class MaildirOutput : public Output {
  public:
-  MaildirOutput(std::string path, MaildirFolders folders)
-      : path_(std::move(path)), folders_(folders) {
+  // `made`: the export created the folder, so a failed one removes it.
+  MaildirOutput(std::string path, MaildirFolders folders, bool made)
+      : path_(std::move(path)), folders_(folders), made_(made) {
     timeval now{};
     ::gettimeofday(&now, nullptr);
     char host[256] = "localhost";
@@ -127,37 +213,41 @@ class MaildirOutput : public Output {
     }
   }
   ~MaildirOutput() override {
-    ::close(folders_.tmp);
-    ::close(folders_.newer);
+    for (const int fd : {folders_.dir, folders_.tmp, folders_.newer, folders_.cur}) ::close(fd);
   }
 
-  Status write(std::string_view messages, std::span<const std::size_t> ends) override {
+  Status write(std::string_view messages, std::span<const MessageEnd> ends) override {
     std::size_t begin = 0;
-    for (const std::size_t end : ends) {
-      Status written = write_message(messages.substr(begin, end - begin));
+    for (const MessageEnd& end : ends) {
+      Status written = write_message(messages.substr(begin, end.end - begin), end.date);
       if (!written.ok()) return written;
-      begin = end;
+      begin = end.end;
     }
     return Status::success();
   }
 
-  // One file in tmp/, moved to new/ once it is whole.
-  Status write_message(std::string_view message) {
-    std::string number = std::to_string(++count_);
-    number.insert(0, number.size() < 8 ? 8 - number.size() : 0, '0');
-    const std::string name = stamp_ + number + "." + host_;
+  // One file in tmp/, moved to new/ once it is whole, with the message's date as its time.
+  Status write_message(std::string_view message, std::int64_t date) {
+    const std::string name = name_of(moved_ + 1);
     const std::string tmp = path_ + "/tmp/" + name;
     const int fd = ::openat(folders_.tmp, name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return failed("create " + tmp, errno);
     Status written = write_all(fd, message);
+    const timespec times[2] = {{static_cast<std::time_t>(date), 0},
+                               {static_cast<std::time_t>(date), 0}};
+    if (written.ok() && ::futimens(fd, times) != 0)
+      written = Status::error("its time cannot be set: " + std::string(std::strerror(errno)));
     if (::close(fd) != 0 && written.ok()) written = Status::error(std::strerror(errno));
+    if (written.ok() && ::renameat(folders_.tmp, name.c_str(), folders_.newer, name.c_str()) != 0)
+      written = Status::error("could not move " + tmp + " to new/: " + std::strerror(errno));
     if (!written.ok()) {
       ::unlinkat(folders_.tmp, name.c_str(), 0);
-      return Status::error("could not write " + tmp + ": " + written.message());
+      return written.message().starts_with("could not ")
+                 ? written
+                 : Status::error("could not write " + tmp + ": " + written.message());
     }
-    if (::renameat(folders_.tmp, name.c_str(), folders_.newer, name.c_str()) != 0)
-      return failed("move " + tmp + " to new/", errno);
+    ++moved_;
     return Status::success();
   }
 
@@ -167,16 +257,74 @@ class MaildirOutput : public Output {
                                          : failed("flush " + path_ + " to disk", errno);
   }
 
+  std::string abandon() override {
+    std::size_t kept = 0;
+    int error = 0;
+    for (std::size_t n = 1; n <= moved_; ++n)
+      if (::unlinkat(folders_.newer, name_of(n).c_str(), 0) != 0) ++kept, error = errno;
+    const std::string written = std::to_string(moved_) + " messages it wrote";
+    if (kept > 0)
+      return "could not remove " + std::to_string(kept) + " of the " + written + " to " + path_ +
+             "/new (" + base::plain_reason(error) + ")";
+    if (!made_) return path_ + " is as it was: the " + written + " are removed";
+    for (const char* sub : {"tmp", "new", "cur"}) ::unlinkat(folders_.dir, sub, AT_REMOVEDIR);
+    if (::rmdir(path_.c_str()) != 0)
+      return "removed the " + written + "; could not remove the folder " + path_ + " (" +
+             base::plain_reason(errno) + ")";
+    return "removed " + path_ + ", which it had made";
+  }
+
+  // The messages of new/ and cur/; what is not a regular file is passed over.
+  Status read_present(PresentIds* ids) override {
+    for (const auto& [fd, sub] :
+         {std::pair{folders_.newer, "new"}, std::pair{folders_.cur, "cur"}}) {
+      Status read = read_folder(fd, ids);
+      if (!read.ok())
+        return Status::error("could not read " + path_ + "/" + sub + ": " + read.message());
+    }
+    return Status::success();
+  }
+
  private:
+  std::string name_of(std::size_t n) const {
+    std::string number = std::to_string(n);
+    number.insert(0, number.size() < 8 ? 8 - number.size() : 0, '0');
+    return stamp_ + number + "." + host_;
+  }
+
+  static Status read_folder(int folder, PresentIds* ids) {
+    const int listed = ::dup(folder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+      if (listed >= 0) ::close(listed);
+      return Status::error(base::plain_reason(errno));
+    }
+    ::rewinddir(dir);
+    Status status = Status::success();
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd =
+          ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat st {};
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        status = read_present_ids(fd, Holding::kMessage, ids);
+      if (fd >= 0) ::close(fd);
+      if (!status.ok()) break;
+    }
+    ::closedir(dir);
+    return status;
+  }
+
   std::string path_;
   MaildirFolders folders_;
+  bool made_;
   std::string stamp_;
   std::string host_;
-  unsigned long count_ = 0;
+  std::size_t moved_ = 0;  // the messages now in new/, named 1 to moved_
 };
 
 // tmp, new and cur inside the Maildir `dir`, made when `make` says so; each must be a folder
-// of its own, not a link. Only tmp and new stay open.
+// of its own, not a link.
 Status open_maildir_folders(int dir, const std::string& path, bool make, MaildirFolders* folders) {
   int opened[3] = {-1, -1, -1};
   Status status = Status::success();
@@ -188,13 +336,45 @@ Status open_maildir_folders(int dir, const std::string& path, bool make, Maildir
     else
       status = open_folder(dir, subs[i], shown, &opened[i]);
   }
-  ::close(opened[2]);
   if (!status.ok()) {
-    ::close(opened[0]);
-    ::close(opened[1]);
+    for (const int fd : opened) ::close(fd);
     return status;
   }
-  *folders = {opened[0], opened[1]};
+  *folders = {dir, opened[0], opened[1], opened[2]};
+  return Status::success();
+}
+
+// A new file beside `path` for the export that replaces it, made new so that no other file is
+// written through its name.
+Status open_beside(const std::string& path, std::string* temp, int* fd) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = folder + "." + name + ".zjmail-" + std::to_string(::getpid()) + "-" +
+            std::to_string(attempt);
+    *fd = base::retry([&] {
+      return ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (*fd >= 0) return Status::success();
+    if (errno != EEXIST) break;
+  }
+  return failed("create " + *temp + " to replace " + path, errno);
+}
+
+// --force: what stands under the name must be a file it may replace; the export goes to a new
+// file beside it.
+Status open_replacing(const std::string& path, std::unique_ptr<Output>* out) {
+  int old = -1;
+  const Status checked = base::open_regular(path, O_RDONLY, 0, base::Links::kOne, &old);
+  if (!checked.ok() && !checked.is_not_found())
+    return Status::error("could not open " + path + ": " + checked.message());
+  if (old >= 0) ::close(old);
+  std::string temp;
+  int fd = -1;
+  Status made = open_beside(path, &temp, &fd);
+  if (!made.ok()) return made;
+  *out = std::make_unique<MboxOutput>(fd, path, MboxKind::kReplacing, 0, std::move(temp));
   return Status::success();
 }
 
@@ -202,23 +382,34 @@ Status open_maildir_folders(int dir, const std::string& path, bool make, Maildir
 
 Status open_mbox(const std::string& path, Existing existing, std::unique_ptr<Output>* out) {
   if (path == "-") {
-    *out = std::make_unique<MboxOutput>(STDOUT_FILENO, "standard output", false);
+    *out =
+        std::make_unique<MboxOutput>(STDOUT_FILENO, "standard output", MboxKind::kStandardOutput);
     return Status::success();
   }
-  // Only a regular file of one name is written, never a link's target, a FIFO or a device;
-  // a file replaced is emptied only once it is known to be such a file. Appending reads the
-  // end first (see end_with_blank_line).
-  int flags = (existing == Existing::kAppend ? O_RDWR : O_WRONLY) | O_CREAT;
-  flags |= existing == Existing::kAppend ? O_APPEND : existing == Existing::kRefuse ? O_EXCL : 0;
+  if (existing == Existing::kReplace) return open_replacing(path, out);
+  // Only a regular file of one name is written, never a link's target, a FIFO or a device.
+  // Appending reads the end first (see end_with_blank_line) and the messages it holds; a file
+  // --append finds missing is made, and taken back as one made.
+  bool append = existing == Existing::kAppend;
   int fd = -1;
-  const Status opened = base::open_regular(path, flags, 0600, base::Links::kOne, &fd);
+  Status opened = Status::not_found("");
+  if (append) opened = base::open_regular(path, O_RDWR | O_APPEND, 0, base::Links::kOne, &fd);
+  if (opened.is_not_found()) {
+    append = false;
+    opened = base::open_regular(path, O_WRONLY | O_CREAT | O_EXCL, 0600, base::Links::kOne, &fd);
+  }
   if (!opened.ok() && errno == EEXIST)
     return Status::error(path + " exists: --append adds to it, --force replaces it");
   if (!opened.ok()) return Status::error("could not open " + path + ": " + opened.message());
-  auto mbox = std::make_unique<MboxOutput>(fd, path, true);
-  if (existing == Existing::kReplace && base::retry([&] { return ::ftruncate(fd, 0); }) != 0)
-    return failed("empty " + path, errno);
-  if (existing == Existing::kAppend) {
+  struct stat st {};
+  if (append && ::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed("read " + path, error);
+  }
+  auto mbox = std::make_unique<MboxOutput>(fd, path, append ? MboxKind::kAddedTo : MboxKind::kMade,
+                                           st.st_size);
+  if (append) {
     std::string lead;
     Status ended = end_with_blank_line(fd, path, lead);
     if (!ended.ok()) return ended;
@@ -242,11 +433,11 @@ Status open_maildir(const std::string& path, Existing existing, std::unique_ptr<
   if (!status.ok()) return status;
   MaildirFolders folders;
   status = open_maildir_folders(dir, path, made, &folders);
-  ::close(dir);
+  if (!status.ok()) ::close(dir);
   if (!status.ok() && !made)
     return Status::error(path + " is no Maildir to add to: " + status.message());
   if (!status.ok()) return status;
-  *out = std::make_unique<MaildirOutput>(path, folders);
+  *out = std::make_unique<MaildirOutput>(path, folders, made);
   return Status::success();
 }
 

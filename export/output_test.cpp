@@ -18,7 +18,7 @@ namespace {
 using files::file_bytes;
 using files::put_file;
 
-constexpr std::array<std::size_t, 1> kOneMessage = {5};
+constexpr std::array<MessageEnd, 1> kOneMessage = {{{5, 0}}};
 
 using Opener = Status (*)(const std::string&, Existing, std::unique_ptr<Output>*);
 

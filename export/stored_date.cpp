@@ -170,6 +170,11 @@ ZoneOffsets::Day ZoneOffsets::day_of(const LocalTime& t, long key) {
   return found->second;
 }
 
+std::int64_t seconds_of(const LocalTime& t, long offset_seconds) {
+  std::tm wall = tm_of(t);
+  return static_cast<std::int64_t>(timegm(&wall)) - offset_seconds;
+}
+
 // Formatted by hand into one buffer: export writes two dates a message, and a formatted print
 // costs more than the rest of the message's headers.
 char* put_rfc5322_date(char* text, const LocalTime& t, long offset_seconds) {

@@ -69,6 +69,9 @@ class ZoneOffsets {
   Day last_day_{};
 };
 
+// The instant a local time stands for, in seconds since 1970, given the zone's offset then.
+std::int64_t seconds_of(const LocalTime& t, long offset_seconds);
+
 // "Tue, 04 Mar 2014 09:05:07 +0100" at `at` (kRfc5322DateSize bytes); returns its end.
 inline constexpr std::size_t kRfc5322DateSize = 31;
 char* put_rfc5322_date(char* at, const LocalTime& t, long offset_seconds);

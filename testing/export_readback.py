@@ -3,8 +3,10 @@
 A folder is filled through the program's own screens (registration, compose), the inbox is
 listed and every message viewed in a headless run with a trace, then the inbox is exported as
 mbox and as Maildir and read back with Python's mailbox module and bsd-mailx: the count, order,
-senders, subjects and bodies must be what the screens showed. Also: the sent copies share the
-inbox copies' Message-IDs, an existing OUT is refused, and a wrong password exports nothing.
+senders, subjects and bodies must be what the screens showed, every address one a reader takes
+(the administrator's too), and each Maildir file dated as its message. Also: the sent copies
+share the inbox copies' Message-IDs, an existing OUT is refused, --append adds only the messages
+OUT does not hold, and a wrong password exports nothing.
 Usage: export_readback.py ZJMAIL
 """
 
@@ -140,6 +142,36 @@ def compare(kind, messages, rows, views, unquote):
         check(message.get_content_charset() == "utf-8", f"{where}: charset")
 
 
+ADDRESS = re.compile(r"^[^@\s]+@[^@\s]+$")
+
+
+def check_addresses(kind, messages):
+    """Every From and To is one address a reader parses, with its domain."""
+    for n, message in enumerate(messages):
+        for field in ("From", "To"):
+            name, address = email.utils.parseaddr(message[field])
+            check(ADDRESS.match(address) is not None,
+                  f"{kind} message {n + 1}: {field} {message[field]!r} is no address")
+
+
+def check_file_dates(maildir):
+    """Each message file was last changed at its message's date, which readers take for when
+    the mail came."""
+    for key in maildir.keys():
+        message = maildir[key]
+        date = email.utils.parsedate_to_datetime(message["Date"]).timestamp()
+        stamp = os.stat(os.path.join(maildir._path, maildir._lookup(key))).st_mtime
+        check(stamp == date and message.get_date() == date,
+              f"Maildir {key}: the file's time {stamp} is not its Date {message['Date']!r}")
+
+
+def appended(result):
+    """The (added, skipped) an --append says it did."""
+    found = re.search(rb": (\d+) messages added, (\d+) already there skipped\n\Z", result.stderr)
+    check(result.returncode == 0 and found is not None, f"--append: {result}")
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
 def mailx_headers(box):
     """(sender, subject) of every line of bsd-mailx's header list, in a wide terminal."""
     pid, fd = pty.fork()
@@ -177,14 +209,21 @@ def main():
     exported = run(folder, ["export", "--password-stdin", "bob@x.org", "box"], b"pw\n")
     check(exported.returncode == 0 and exported.stderr == b"", f"export: {exported}")
     compare("mbox", list(mailbox.mbox(os.path.join(folder, "box"))), rows, views, True)
+    check_addresses("mbox", list(mailbox.mbox(os.path.join(folder, "box"))))
+    welcome = mailbox.mbox(os.path.join(folder, "box"))[0]
+    check(email.utils.parseaddr(welcome["From"]) == ("Administrator", "admin@localhost"),
+          f"the welcome message is from {welcome['From']!r}")
 
     run(folder, ["export", "--password-stdin", "--format=maildir", "bob@x.org", "md"], b"pw\n")
     maildir = mailbox.Maildir(os.path.join(folder, "md"), create=False)
     compare("Maildir", [maildir[k] for k in sorted(maildir.keys())], rows, views, False)
+    check_addresses("Maildir", [maildir[k] for k in sorted(maildir.keys())])
+    check_file_dates(maildir)
 
     # bsd-mailx: the same messages, senders (the address part) and subjects, in order.
     listed = mailx_headers(os.path.join(folder, "box"))
-    want = [("admin" if s == "Administrator" else s, subject) for s, subject, _, _ in views]
+    want = [("admin@localhost" if s == "Administrator" else s, subject)
+            for s, subject, _, _ in views]
     check([(s, header_text(subject)) for s, subject in listed] == want,
           f"bsd-mailx lists {listed}, the program {want}")
 
@@ -201,8 +240,22 @@ def main():
     again = run(folder, ["export", "--password-stdin", "bob@x.org", "box"], b"pw\n")
     check(again.returncode == 2 and open(os.path.join(folder, "box"), "rb").read() == before,
           "an existing OUT was not refused")
-    run(folder, ["export", "--password-stdin", "--append", "bob@x.org", "box"], b"pw\n")
-    check(len(mailbox.mbox(os.path.join(folder, "box"))) == 2 * len(views), "--append")
+    # --append adds only what OUT lacks: a repeated export adds nothing, a new message alone.
+    append = ["export", "--password-stdin", "--append", "bob@x.org"]
+    check(appended(run(folder, append + ["box"], b"pw\n")) == (0, len(views)), "--append again")
+    check(open(os.path.join(folder, "box"), "rb").read() == before, "--append again changed box")
+    check(appended(run(folder, append + ["--format=maildir", "md"], b"pw\n")) == (0, len(views)),
+          "--append again to the Maildir")
+    headless(folder, b"k1\nann@x.org\npw\r" + send(b"bob@x.org", b"Later", b"new") + b"5\n3\n")
+    check(appended(run(folder, append + ["box"], b"pw\n")) == (1, len(views)), "--append new mail")
+    check(appended(run(folder, append + ["--format=maildir", "md"], b"pw\n")) == (1, len(views)),
+          "--append new mail to the Maildir")
+    for kind, messages in (("mbox", list(mailbox.mbox(os.path.join(folder, "box")))),
+                           ("Maildir", list(mailbox.Maildir(os.path.join(folder, "md"),
+                                                            create=False)))):
+        ids = [m["Message-ID"] for m in messages]
+        check(len(ids) == len(views) + 1 and len(set(ids)) == len(ids),
+              f"{kind} after --append: {len(ids)} messages, {len(set(ids))} of them different")
 
     # A wrong password exports nothing: status 2, one line on standard error, no OUT.
     for args in (["bob@x.org", "wrong"], ["admin", "wrong"], ["nobody@x.org", "nobody"]):

@@ -142,6 +142,19 @@ StartedRun ProgramFolder::start_piped(const std::string& tag,
   return StartedRun(*this, pid, tag, keys[1]);
 }
 
+ProgramRun ProgramFolder::command(const std::vector<std::string>& args,
+                                  const std::string& input) const {
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> argv = {ZJMAIL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  StartedRun run(*this, spawn(dir_, argv, dir_ / ".err-command", {}, in[0]), "-command");
+  close(in[0]);
+  run.keys_fd_ = in[1];
+  run.feed(input);
+  return run.wait();
+}
+
 void StartedRun::feed(const std::string& keys) {
   for (std::size_t at = 0; keys_fd_ >= 0 && at < keys.size();) {
     const ssize_t n = ::write(keys_fd_, keys.data() + at, keys.size() - at);

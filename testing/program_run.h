@@ -82,6 +82,10 @@ class ProgramFolder {
   StartedRun start_piped(const std::string& tag, const std::vector<std::string>& extra_args = {},
                          const std::map<std::string, std::string>& env = {}) const;
 
+  // Runs zjmail with `args` alone (a command beside the screens, such as export), `input` on
+  // its standard input; the run has no trace.
+  ProgramRun command(const std::vector<std::string>& args, const std::string& input) const;
+
   std::string read_file(const std::string& name) const;
   void write_file(const std::string& name, const std::string& bytes) const;
   bool exists(const std::string& name) const;
