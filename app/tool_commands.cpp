@@ -24,7 +24,8 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       "as a Maildir folder OUT. Asks for the account's password; the administrator exports the "
       "mailboxes of admin with the administrator password. With --shared, from the shared "
       "folder through its service, which checks the password; OUT is written with the user's "
-      "own rights. Exit status 0, or 2 with a reason.");
+      "own rights. A failed export leaves OUT as it found it. Exit status 0, or 2 with a "
+      "reason.");
   command->fallthrough();  // --data-dir and the like may follow the command's name
   command->group(kCommands);
   command->add_flag("--sent", flags->sent, "the sent mail rather than the inbox")
@@ -33,8 +34,11 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       ->option_text("FORMAT")
       ->check(CLI::IsMember({"mbox", "maildir"}))
       ->group("What is written");
-  command->add_flag("--append", flags->append, "add to an existing OUT")->group("An existing OUT");
-  command->add_flag("--force", flags->force, "replace an existing mbox OUT")
+  command->add_flag("--append", flags->append,
+                    "add to an existing OUT the messages it does not hold yet (by Message-ID)")
+      ->group("An existing OUT");
+  command->add_flag("--force", flags->force,
+                    "replace an existing mbox OUT, once the new one is written whole")
       ->group("An existing OUT");
   command->add_flag("--password-stdin", flags->password_stdin,
                     "read the password from the first line of standard input")
