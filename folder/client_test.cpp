@@ -95,7 +95,8 @@ TEST_F(ClientFolderTest, AUsersDayGoesThroughTheHelper) {
   EXPECT_FALSE(client_.find_account(found, "carl@x.org"));
   ASSERT_TRUE(client_.deliver("bob@x.org", "sbob@x.org", message(16, "hi")).ok());
   ASSERT_TRUE(client_.keep_sent_copy(message(16, "hi")).ok());
-  const Status refused = client_.delete_messages("sbob@x.org", 16, 1);
+  const Message::Digest bobs[] = {Message::digest_of(message(16, "hi").image())};
+  const Status refused = client_.delete_messages({}, "sbob@x.org", 16, bobs);
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.message().find("sbob@x.org"), std::string::npos) << "the reason comes along";
   std::vector<std::string> subjects;
@@ -135,7 +136,8 @@ TEST_F(ClientFolderTest, AScanLeftEarlyIsReadToItsEnd) {
     for (int n = 0; n < wanted; ++n) ASSERT_EQ(ids[n], n);
   }
   EXPECT_FALSE(client_.scan_messages("nobody", [](const Message&) { return ScanStep::kContinue; }));
-  EXPECT_TRUE(client_.delete_messages("sann@x.org", 3, kMany).ok());
+  const Message::Digest third[] = {Message::digest_of(message(3, "m").image())};
+  EXPECT_TRUE(client_.delete_messages({}, "sann@x.org", 3, third).ok());
 }
 
 // An export's read: the file's age first, then every record over several frames; another's
@@ -209,6 +211,13 @@ TEST_F(ClientFolderTest, OnceTheHelperHasEndedEveryRequestFails) {
   EXPECT_FALSE(client_.remove_account("ann@x.org").account.ok());
 }
 
+Writer too_many_digests() {
+  Writer request(Kind::kDeleteMessages);
+  request.text("sann@x.org").i32(16).u32(wire::kMaxDigests + 1);
+  for (std::size_t n = 0; n <= wire::kMaxDigests; ++n) request.i64(static_cast<std::int64_t>(n));
+  return request;
+}
+
 // Each request that breaks the rules of its fields ends the conversation, acting on nothing.
 TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheHelperWithoutActing) {
   const std::string too_long(wire::kMaxName + 1, 'a');
@@ -225,6 +234,9 @@ TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheHelperWithoutActing)
       {"a name past its limit", Writer(Kind::kFindAccount).text(too_long)},
       {"a sign-in without its password", Writer(Kind::kSignIn).text("admin")},
       {"a delete without its id", Writer(Kind::kDeleteMessages).text("sann@x.org")},
+      {"a delete short of the digests it counts",
+       Writer(Kind::kDeleteMessages).text("sann@x.org").i32(16).u32(2).i64(7)},
+      {"a delete of more digests than one may name", too_many_digests()},
       {"a sign-out with a field", Writer(Kind::kSignOut).u8(1)},
       {"a read with more after its mailbox", Writer(Kind::kReadMailbox).text("sann@x.org").u8(0)},
   };
@@ -269,7 +281,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
     ClientFolder client(sockets.fd[0]);
     EXPECT_FALSE(client.scan_messages("sann@x.org", [](const Message&) { return ScanStep::kContinue; }))
         << c.what;
-    EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     helper.join();
   }
@@ -310,7 +322,7 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
         "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kContinue; },
         [](std::span<const std::uint8_t>) { return ScanStep::kContinue; });
     EXPECT_FALSE(read.ok()) << c.what;
-    EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     helper.join();
   }

@@ -44,6 +44,12 @@ int Message::id_in(std::span<const std::uint8_t, kImageSize> image) {
   return files::get_fixed16(image, kMsgid);
 }
 
+Message::Digest Message::digest_of(std::span<const std::uint8_t, kImageSize> image) {
+  Digest digest = 0xcbf29ce484222325u;
+  for (const std::uint8_t byte : image) digest = (digest ^ byte) * 0x100000001b3u;
+  return digest;
+}
+
 Message Message::from_image(std::span<const std::uint8_t, kImageSize> image) {
   Message record;
   record.msgid = files::get_fixed16(image, kMsgid);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "rules/account_file.h"
 #include "accounts/registration.h"
@@ -38,6 +40,17 @@ class FailurePaths : public ::testing::Test, public ScreenFixture {
       message_image(16, "ann@x.org", "bob@x.org", "A", "1") + message_image(17, "a", "b", "B", "2");
 };
 
+// The rows a listing of these record images shows.
+std::vector<mail::Listed> listing_of(const std::string& images) {
+  std::vector<mail::Listed> rows;
+  for (std::size_t at = 0; at + mail::msg::kImageSize <= images.size(); at += mail::msg::kImageSize) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(images.data() + at);
+    const std::span<const std::uint8_t, mail::msg::kImageSize> record(bytes, mail::msg::kImageSize);
+    rows.push_back({mail::msg::id_in(record), mail::msg::digest_of(record)});
+  }
+  return rows;
+}
+
 TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
   struct Case {
     const char* name;
@@ -49,14 +62,16 @@ TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
       {"flushing Tempzj", Operation::kSync, Fault::kIoError},
       {"renaming Tempzj", Operation::kRename, Fault::kIoError},
   };
+  files::put_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
+  sign_in_as("ann@x.org");
   for (const auto& c : cases) {
     files::put_file("sann@x.org", inbox);
     disk().fail_next(c.op, c.fault);
     type("16\nk");
-    mail::delete_by_id("sann@x.org", 2);
+    mail::delete_by_id("sann@x.org", listing_of(inbox));
     EXPECT_EQ(files::file_bytes("sann@x.org"), inbox) << c.name;
     EXPECT_FALSE(files::file_exists("Tempzj")) << c.name;
-    EXPECT_TRUE(saw("Message Not Deleted")) << c.name;
+    EXPECT_TRUE(saw("Message Not Deleted: Mailbox Kept As It Was.")) << c.name;
     EXPECT_FALSE(saw("Message Deleted ..")) << c.name;
   }
 }
