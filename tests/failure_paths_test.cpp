@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -128,6 +129,29 @@ TEST_F(FailurePaths, ARegistrationWhoseRecordFailsDeliversNoWelcomeMessage) {
   EXPECT_FALSE(files::file_exists("sann@x.org"));
 }
 
+// The account is saved and can sign in; only its welcome is missing, and the screen says so.
+TEST_F(FailurePaths, ARegistrationWhoseWelcomeFailsSaysSoAndKeepsTheAccount) {
+  const struct {
+    const char* name;
+    Operation op;
+    Fault fault;
+  } cases[] = {
+      {"a full disk", Operation::kWrite, Fault::kNoSpace},
+      {"EIO opening the inbox", Operation::kOpenAppend, Fault::kIoError},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("zjmail.txt");
+    disk().fail_next(c.op, c.fault, 1);  // the account's record first, then the welcome
+    type("Ann\rLee\rRome\rann@x.org\npw\rk");  // a fresh screen for each case
+    accounts::write_newuser();
+    EXPECT_TRUE(saw("Welcome Message Not Delivered.")) << c.name;
+    EXPECT_FALSE(saw("Registration Failed")) << c.name;
+    EXPECT_EQ(account_at(files::file_bytes("zjmail.txt"), 0).email, "ann@x.org") << c.name;
+    EXPECT_FALSE(files::file_exists("sann@x.org")) << c.name;
+    EXPECT_FALSE(disk().pending(c.op)) << c.name;
+  }
+}
+
 // Whitespace runs as single blanks, so that a reason wrapped over rows reads as one line.
 std::string collapsed(const std::string& text) {
   std::string out;
@@ -159,6 +183,10 @@ TEST_F(FailurePaths, EveryFailureTextFitsItsScreenWithItsReasonInPlainWords) {
        "Ann\rLee\rRome\rcy.long.address@x.org\npw\rk", [] { accounts::write_newuser(); },
        "New User Registration", "Registration Failed: Account Not Saved.",
        "could not write a record to the file zjmail.txt: the disk is full"},
+      {"welcome", Operation::kWrite, Fault::kNoSpace, 1,
+       "Ann\rLee\rRome\rcy.long.address@x.org\npw\rk", [] { accounts::write_newuser(); },
+       "New User Registration", "Welcome Message Not Delivered.",
+       "could not write a record to the file scy.long.address@x.org: the disk is full"},
       {"inbox copy", Operation::kWrite, Fault::kNoSpace, 0, "bob@x.org\nHi\nbody#\nk",
        [] { app::g.m.compose_mail(); }, "Compose Mail", "Message Could Not Be Sent.",
        "could not write a record to the file sbob@x.org: the disk is full"},
