@@ -18,6 +18,7 @@
 #include "folder/wire.h"
 #include "files/fixed_text.h"
 #include "rules/mailbox.h"
+#include "rules/removal.h"
 #include "testing/scratch_dir.h"
 
 namespace folder {
@@ -138,6 +139,40 @@ TEST_F(ClientFolderTest, AScanLeftEarlyIsReadToItsEnd) {
   EXPECT_FALSE(client_.scan_messages("nobody", [](const Message&) { return ScanStep::kContinue; }));
   const Message::Digest third[] = {Message::digest_of(message(3, "m").image())};
   EXPECT_TRUE(client_.delete_messages({}, "sann@x.org", 3, third).ok());
+}
+
+// A listing over the wire, then another program's delete and newer mail of the same id in its
+// place: the delete through the service takes the listed record alone, known by its digest even
+// where the file holds junk after a terminator, and nothing once the account is gone.
+TEST_F(ClientFolderTest, ADeleteTakesOnlyTheRecordsItsListingShowed) {
+  ASSERT_TRUE(rules::append_account(account("ann@x.org")).ok());
+  auto old = message(16, "old").image();
+  old[Message::kSub.offset + 4] = 'j';  // after the subject's terminator
+  files::put_file("sann@x.org", std::string(old.begin(), old.end()));
+  ASSERT_TRUE(rules::append_message("sann@x.org", message(1, "welcome")).ok());
+  Account into;
+  ASSERT_EQ(client_.sign_in("ann@x.org", "pw", into, {}), SignIn::kUser);
+  std::vector<Message::Digest> listed;
+  ASSERT_TRUE(client_.scan_message_images("sann@x.org", [&](std::span<const std::uint8_t> images) {
+    for (std::size_t at = 0; at < images.size(); at += Message::kImageSize) {
+      const auto record = images.subspan(at).first<Message::kImageSize>();
+      if (Message::id_in(record) == 16) listed.push_back(Message::digest_of(record));
+    }
+    return ScanStep::kContinue;
+  }));
+  ASSERT_EQ(listed.size(), 1u);
+  ASSERT_TRUE(rules::delete_messages("sann@x.org", 16, listed).ok());  // the other program
+  ASSERT_TRUE(rules::append_message("sann@x.org", message(16, "new")).ok());
+  ASSERT_TRUE(client_.delete_messages({}, "sann@x.org", 16, listed).ok());
+  std::vector<std::string> subjects;
+  ASSERT_TRUE(client_.scan_messages("sann@x.org", [&](const Message& m) {
+    subjects.push_back(m.sub);
+    return ScanStep::kContinue;
+  }));
+  EXPECT_EQ(subjects, (std::vector<std::string>{"welcome", "new"}));
+  ASSERT_TRUE(rules::remove_account("ann@x.org").account.ok());
+  EXPECT_TRUE(client_.delete_messages({}, "sann@x.org", 16, listed).is_not_found());
+  EXPECT_FALSE(files::file_exists("sann@x.org"));
 }
 
 // An export's read: the file's age first, then every record over several frames; another's
