@@ -23,6 +23,12 @@ constexpr int kEnter = 13;
 
 bool is_ascii_letter(int key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
 
+void say_failure(const char* headline, const base::Status& failed) {
+  cout << headline << "\n\t\t\t" << wrap_words(failed.message(), "\t\t\t")
+       << "\n\t\t\tPlease Any Key to continue.....";
+  getch();
+}
+
 }  // namespace
 
 void signiu::check_name(char* p, std::size_t width) {
@@ -83,11 +89,12 @@ void write_newuser() {
   app::g.s = signiu{};
   app::g.s.create_newuser();
   // Without its account record the address has no account, so it gets no welcome message.
-  const base::Status saved = folder::current().register_account(app::g.s, app::g.m.toid).account;
-  if (!saved.ok()) {
-    cout << "\n\n\t\t\tRegistration Failed: Account Not Saved.\n\t\t\t"
-         << wrap_words(saved.message(), "\t\t\t") << "\n\t\t\tPlease Any Key to continue.....";
-    getch();
+  const rules::Registered outcome = folder::current().register_account(app::g.s, app::g.m.toid);
+  if (!outcome.account.ok()) {
+    say_failure("\n\n\t\t\tRegistration Failed: Account Not Saved.", outcome.account);
+  } else if (!outcome.welcome.ok()) {
+    // The account stands; only its first mail is missing.
+    say_failure("\n\n\t\t\tWelcome Message Not Delivered.", outcome.welcome);
   }
   closegraph();
 }

@@ -121,11 +121,16 @@ void BM_DeleteById(benchmark::State& state) {
   const std::string name = mailbox_file(state.range(0));
   const std::string original = "original";
   fs::copy_file(name, original, fs::copy_options::overwrite_existing);
+  std::vector<rules::Message::Digest> listed;  // as the listing saw the message
+  rules::scan_messages(name, [&](const rules::Message& m) {
+    if (m.retimsgid() == 29'999) listed.push_back(rules::Message::digest_of(m.image()));
+    return files::ScanStep::kContinue;
+  });
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(original, name, fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    if (!rules::delete_messages(name, 29'999, SIZE_MAX).ok()) state.SkipWithError("delete failed");
+    if (!rules::delete_messages(name, 29'999, listed).ok()) state.SkipWithError("delete failed");
   }
 }
 BENCHMARK(BM_DeleteById)->Arg(100'000)->Unit(benchmark::kMillisecond);

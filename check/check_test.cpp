@@ -122,6 +122,11 @@ TEST_F(FolderCheckTest, EveryFaultIsReportedOnALineOfItsOwn) {
     EXPECT_TRUE(has_line_with(run.output, f.start, f.words)) << f.start << f.words << "\n"
                                                              << run.output;
   EXPECT_TRUE(has_line_with(run.output, "note: zjmail.txt: record 2: ", "after the terminator"));
+  // Its welcome could not be written when it registered.
+  EXPECT_TRUE(has_line_with(run.output, "note: zjmail.txt: record 6: ",
+                            "the account c@x.org has no inbox sc@x.org"));
+  EXPECT_FALSE(has_line_with(run.output, "note: zjmail.txt: record 3: ", "has no inbox"))
+      << "bob's inbox is there, if not a regular file";
   // What is not the program's is none of its business.
   EXPECT_EQ(run.output.find("notes"), std::string::npos);
   EXPECT_EQ(run.output.find("eve-copy"), std::string::npos);
@@ -164,7 +169,9 @@ TEST_F(FolderCheckTest, AHealthyFolderIsQuiet) {
     ::unlink(name);
   put_file("zjmail.txt", account_image("Ann", "A", "ann@x.org", "pw"));
   put_file("ann@x.org", message_image(16, "bob@x.org", "ann@x.org", "Hi", "there"));
+  put_file("sann@x.org", message_image(1, "ann@x.org", "Administrator", "WELCOME", "hi"));
   ::chmod("ann@x.org", 0600);
+  ::chmod("sann@x.org", 0600);
   const CheckRun run = check(false);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "");

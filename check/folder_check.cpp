@@ -166,6 +166,11 @@ class FolderCheck {
       }
       sent_names.emplace(*sent, "the address in record " + std::to_string(a.record));
       own_mailboxes(a.email);
+      // A registration makes the inbox with the welcome message; without one that failed.
+      if (!by_name_.contains(*inbox) && !(removing_ && folded(*removing_) == name))
+        findings().record_note(rules::kAccountFile, a.record,
+                               "the account " + a.email + " has no inbox " + *inbox +
+                                   ": its welcome message was never delivered");
     }
     own_mailboxes("admin");
     if (removing_) own_mailboxes(*removing_);

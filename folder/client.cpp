@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace folder {
 namespace {
@@ -175,12 +176,15 @@ bool ClientFolder::scan_message_images(std::string_view mailbox, const ImageVisi
   return scan_blocks(Writer(Kind::kScanMessages).text(mailbox), Message::kImageSize, visit);
 }
 
-Status ClientFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
-  return ask_status(
-      Writer(Kind::kDeleteMessages)
-          .text(mailbox)
-          .i32(id)
-          .u32(static_cast<std::uint32_t>(std::min<std::size_t>(listed, UINT32_MAX))));
+Status ClientFolder::delete_messages(std::string_view, std::string_view mailbox, int id,
+                                    std::span<const Message::Digest> listed) {
+  if (listed.size() > wire::kMaxDigests)
+    return Status::error("more than " + std::to_string(wire::kMaxDigests) +
+                         " listed messages have that id, more than one delete can take");
+  Writer request(Kind::kDeleteMessages);
+  request.text(mailbox).i32(id).u32(static_cast<std::uint32_t>(listed.size()));
+  for (const Message::Digest digest : listed) request.i64(static_cast<std::int64_t>(digest));
+  return ask_status(request);
 }
 
 Status ClientFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,

@@ -40,7 +40,8 @@ class ClientFolder : public MailFolder {
   bool scan_messages(std::string_view mailbox,
                      const std::function<ScanStep(const rules::Message&)>& visit) override;
   bool scan_message_images(std::string_view mailbox, const ImageVisit& visit) override;
-  Status delete_messages(std::string_view mailbox, int id, std::size_t listed) override;
+  Status delete_messages(std::string_view owner, std::string_view mailbox, int id,
+                         std::span<const rules::Message::Digest> listed) override;
   Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                       const ImageVisit& records) override;
   rules::Removal remove_account(std::string_view address) override;

@@ -18,6 +18,7 @@
 #include "folder/wire.h"
 #include "files/fixed_text.h"
 #include "rules/mailbox.h"
+#include "rules/removal.h"
 #include "testing/scratch_dir.h"
 
 namespace folder {
@@ -96,7 +97,8 @@ TEST_F(ClientFolderTest, AUsersDayGoesThroughTheService) {
   EXPECT_FALSE(client_.find_account(found, "carl@x.org"));
   ASSERT_TRUE(client_.deliver("bob@x.org", "sbob@x.org", message(16, "hi")).ok());
   ASSERT_TRUE(client_.keep_sent_copy(message(16, "hi")).ok());
-  const Status refused = client_.delete_messages("sbob@x.org", 16, 1);
+  const Message::Digest bobs[] = {Message::digest_of(message(16, "hi").image())};
+  const Status refused = client_.delete_messages({}, "sbob@x.org", 16, bobs);
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.message().find("sbob@x.org"), std::string::npos) << "the reason comes along";
   std::vector<std::string> subjects;
@@ -136,7 +138,42 @@ TEST_F(ClientFolderTest, AScanLeftEarlyIsReadToItsEnd) {
     for (int n = 0; n < wanted; ++n) ASSERT_EQ(ids[n], n);
   }
   EXPECT_FALSE(client_.scan_messages("nobody", [](const Message&) { return ScanStep::kContinue; }));
-  EXPECT_TRUE(client_.delete_messages("sann@x.org", 3, kMany).ok());
+  const Message::Digest third[] = {Message::digest_of(message(3, "m").image())};
+  EXPECT_TRUE(client_.delete_messages({}, "sann@x.org", 3, third).ok());
+}
+
+// A listing over the wire, then another program's delete and newer mail of the same id in its
+// place: the delete through the service takes the listed record alone, known by its digest even
+// where the file holds junk after a terminator, and nothing once the account is gone.
+TEST_F(ClientFolderTest, ADeleteTakesOnlyTheRecordsItsListingShowed) {
+  ASSERT_TRUE(rules::append_account(account("ann@x.org")).ok());
+  auto old = message(16, "old").image();
+  old[Message::kSub.offset + 4] = 'j';  // after the subject's terminator
+  files::put_file("sann@x.org", std::string(old.begin(), old.end()));
+  ASSERT_TRUE(rules::append_message("sann@x.org", message(1, "welcome")).ok());
+  Account into;
+  ASSERT_EQ(client_.sign_in("ann@x.org", "pw", into, {}), SignIn::kUser);
+  std::vector<Message::Digest> listed;
+  ASSERT_TRUE(client_.scan_message_images("sann@x.org", [&](std::span<const std::uint8_t> images) {
+    for (std::size_t at = 0; at < images.size(); at += Message::kImageSize) {
+      const auto record = images.subspan(at).first<Message::kImageSize>();
+      if (Message::id_in(record) == 16) listed.push_back(Message::digest_of(record));
+    }
+    return ScanStep::kContinue;
+  }));
+  ASSERT_EQ(listed.size(), 1u);
+  ASSERT_TRUE(rules::delete_messages("sann@x.org", 16, listed).ok());  // the other program
+  ASSERT_TRUE(rules::append_message("sann@x.org", message(16, "new")).ok());
+  ASSERT_TRUE(client_.delete_messages({}, "sann@x.org", 16, listed).ok());
+  std::vector<std::string> subjects;
+  ASSERT_TRUE(client_.scan_messages("sann@x.org", [&](const Message& m) {
+    subjects.push_back(m.sub);
+    return ScanStep::kContinue;
+  }));
+  EXPECT_EQ(subjects, (std::vector<std::string>{"welcome", "new"}));
+  ASSERT_TRUE(rules::remove_account("ann@x.org").account.ok());
+  EXPECT_TRUE(client_.delete_messages({}, "sann@x.org", 16, listed).is_not_found());
+  EXPECT_FALSE(files::file_exists("sann@x.org"));
 }
 
 // An export's read: the file's age first, then every record over several frames; another's
@@ -210,6 +247,13 @@ TEST_F(ClientFolderTest, OnceTheServiceHasEndedEveryRequestFails) {
   EXPECT_FALSE(client_.remove_account("ann@x.org").account.ok());
 }
 
+Writer too_many_digests() {
+  Writer request(Kind::kDeleteMessages);
+  request.text("sann@x.org").i32(16).u32(wire::kMaxDigests + 1);
+  for (std::size_t n = 0; n <= wire::kMaxDigests; ++n) request.i64(static_cast<std::int64_t>(n));
+  return request;
+}
+
 // Each request that breaks the rules of its fields ends the conversation, acting on nothing.
 TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheConversationWithoutActing) {
   const std::string too_long(wire::kMaxName + 1, 'a');
@@ -226,6 +270,9 @@ TEST(ClientFolderRequests, ARequestThatBreaksTheRulesEndsTheConversationWithoutA
       {"a name past its limit", Writer(Kind::kFindAccount).text(too_long)},
       {"a sign-in without its password", Writer(Kind::kSignIn).text("admin")},
       {"a delete without its id", Writer(Kind::kDeleteMessages).text("sann@x.org")},
+      {"a delete short of the digests it counts",
+       Writer(Kind::kDeleteMessages).text("sann@x.org").i32(16).u32(2).i64(7)},
+      {"a delete of more digests than one may name", too_many_digests()},
       {"a sign-out with a field", Writer(Kind::kSignOut).u8(1)},
       {"a read with more after its mailbox", Writer(Kind::kReadMailbox).text("sann@x.org").u8(0)},
   };
@@ -270,7 +317,7 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
     ClientFolder client(sockets.fd[0]);
     EXPECT_FALSE(client.scan_messages("sann@x.org", [](const Message&) { return ScanStep::kContinue; }))
         << c.what;
-    EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     service.join();
   }
@@ -311,7 +358,7 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
         "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kContinue; },
         [](std::span<const std::uint8_t>) { return ScanStep::kContinue; });
     EXPECT_FALSE(read.ok()) << c.what;
-    EXPECT_FALSE(client.delete_messages("sann@x.org", 1, 1).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok()) << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     service.join();
   }

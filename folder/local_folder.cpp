@@ -116,8 +116,9 @@ bool LocalFolder::scan_message_images(std::string_view mailbox, const ImageVisit
   return rules::scan_message_images(mailbox, visit);
 }
 
-Status LocalFolder::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
-  return rules::delete_messages(mailbox, id, listed);
+Status LocalFolder::delete_messages(std::string_view owner, std::string_view mailbox, int id,
+                                    std::span<const rules::Message::Digest> listed) {
+  return rules::delete_for(owner, owner == rules::kAdministratorId, mailbox, id, listed);
 }
 
 Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,

@@ -72,9 +72,12 @@ class MailFolder {
   // The same records as their undecoded images, whole ones back to back, one or more at a
   // visit, for a listing that reads only the fields its rows show.
   virtual bool scan_message_images(std::string_view mailbox, const ImageVisit& visit) = 0;
-  // The owner's mailbox rewritten without the records of the id among the first `listed`
-  // (rules::delete_messages).
-  virtual Status delete_messages(std::string_view mailbox, int id, std::size_t listed) = 0;
+  // The owner's mailbox rewritten without the records of the id that the listing showed,
+  // known by their digests, while the owner is registered (rules::delete_for): not_found, and
+  // nothing changed, when the account no longer exists. `owner` is the mailbox owner the
+  // screens know; the service goes by the signed-in account instead.
+  virtual Status delete_messages(std::string_view owner, std::string_view mailbox, int id,
+                                 std::span<const rules::Message::Digest> listed) = 0;
   // The owner's mailbox for an export: opened, and its length and modification time noted,
   // under the folder's lock, then read up to that length without it, so that a slow reader
   // holds nobody up (a rewrite puts a new file in its place, an append adds after the length).

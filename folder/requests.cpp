@@ -1,6 +1,7 @@
 #include "folder/requests.h"
 
 #include <optional>
+#include <vector>
 
 namespace folder {
 namespace {
@@ -158,8 +159,11 @@ bool answer(const Conversation& to, Session& folder, Reader& in) {
     case Kind::kDeleteMessages: {
       const std::string mailbox = in.text();
       const int id = in.i32();
-      const std::size_t listed = in.u32();
-      return in.whole() && done(folder.delete_messages(mailbox, id, listed));
+      const std::uint32_t count = in.u32();
+      if (count > wire::kMaxDigests) return false;
+      std::vector<Message::Digest> listed(count);
+      for (Message::Digest& digest : listed) digest = static_cast<Message::Digest>(in.i64());
+      return in.whole() && done(folder.delete_messages({}, mailbox, id, listed));
     }
     case Kind::kRemoveAccount: {
       const std::string address = in.text();

@@ -120,11 +120,12 @@ bool Session::scan_message_images(std::string_view mailbox, const ImageVisit& vi
   return owns(mailbox) && files_.scan_message_images(mailbox, visit);
 }
 
-Status Session::delete_messages(std::string_view mailbox, int id, std::size_t listed) {
+Status Session::delete_messages(std::string_view, std::string_view mailbox, int id,
+                                std::span<const Message::Digest> listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   std::unique_ptr<Turn> turn;
   if (Status taken = limits_.take_turn(&turn); !taken.ok()) return taken;
-  return files_.delete_messages(mailbox, id, listed);
+  return files_.delete_messages(owner_, mailbox, id, listed);
 }
 
 Status Session::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,

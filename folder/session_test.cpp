@@ -11,6 +11,7 @@
 #include "files/fixed_text.h"
 #include "base/clock.h"
 #include "rules/mailbox.h"
+#include "rules/removal.h"
 #include "rules/welcome.h"
 #include "testing/scratch_dir.h"
 
@@ -155,10 +156,11 @@ TEST_F(SessionTest, NoOneElsesMailboxIsReachable) {
   files::set_text(renamed.toid, "ann@x.org");
   EXPECT_FALSE(session_.deliver("bob@x.org", "sbob@x.org", renamed).ok())
       << "the recipient the message names is the one it goes to";
+  const Message::Digest bobs[] = {Message::digest_of(mailbox("sbob@x.org").at(0).image())};
   for (const char* theirs : {"sbob@x.org", "bob@x.org", "zjmail.txt", ""}) {
     EXPECT_FALSE(session_.scan_messages(theirs, [](const Message&) { return ScanStep::kContinue; }))
         << theirs;
-    EXPECT_FALSE(session_.delete_messages(theirs, 16, 10).ok()) << theirs;
+    EXPECT_FALSE(session_.delete_messages("bob@x.org", theirs, 16, bobs).ok()) << theirs;
   }
   EXPECT_EQ(mailbox("sbob@x.org").size(), 1u);
   ASSERT_TRUE(rules::append_message("sann@x.org", message("ann's")).ok());
@@ -187,6 +189,26 @@ TEST_F(SessionTest, RemovalRemovesTheOwnerAloneAndSignsOut) {
   EXPECT_FALSE(rules::find_account(found, "ann@x.org"));
   EXPECT_TRUE(rules::find_account(found, "bob@x.org"));
   EXPECT_FALSE(session_.remove_account("ann@x.org").account.ok()) << "signed out";
+}
+
+// Another program removes the account while its owner is still signed in here: a delete from
+// either mailbox then creates neither again, and says why; the administrator, who has no
+// account, still deletes from his sent file.
+TEST_F(SessionTest, ADeleteChangesNothingOnceTheAccountIsGone) {
+  ASSERT_EQ(sign_in("ann@x.org", "pw"), SignIn::kUser);
+  const Message::Digest listed[] = {Message::digest_of(message("old").image())};
+  ASSERT_TRUE(rules::remove_account("ann@x.org").account.ok());
+  for (const char* mailbox : {"sann@x.org", "ann@x.org"}) {
+    const Status deleted = session_.delete_messages({}, mailbox, 16, listed);
+    EXPECT_TRUE(deleted.is_not_found()) << mailbox << ": " << deleted.message();
+    EXPECT_FALSE(files::file_exists(mailbox)) << mailbox;
+  }
+  ASSERT_TRUE(rules::append_message("admin", message("old")).ok());
+  ASSERT_TRUE(rules::append_message("admin", message("new")).ok());
+  ASSERT_EQ(sign_in("admin", "wizard"), SignIn::kAdministrator);
+  ASSERT_TRUE(session_.delete_messages({}, "admin", 16, listed).ok());
+  ASSERT_EQ(mailbox("admin").size(), 1u);
+  EXPECT_STREQ(mailbox("admin")[0].sub, "new");
 }
 
 TEST_F(SessionTest, TheAdministratorListsUsersWithoutPasswords) {

@@ -24,8 +24,10 @@
 //                      message
 //   kKeepSent          -                           kDone: status
 //   kScanMessages      text mailbox                kRecords: images ... then kEnd: u8 opened
-//   kDeleteMessages    text mailbox, i32 id,       kDone: status
-//                      u32 records listed
+//   kDeleteMessages    text mailbox, i32 id,       kDone: status (not found: the account
+//                      u32 n, n i64 digests of     no longer exists)
+//                      the listed records of the
+//                      id (at most kMaxDigests)
 //   kRemoveAccount     text address                kRemoved: status account, status mail
 //   kScanAccounts      -                           kRecords: images ... then kEnd: u8 opened
 //   kReadMailbox       text mailbox                kMailboxIs: status, i64 modification time
@@ -56,7 +58,7 @@ using base::Status;
 
 // Raised whenever a frame changes meaning, so that a client and a service of different
 // builds refuse each other at once.
-inline constexpr std::uint32_t kVersion = 2;
+inline constexpr std::uint32_t kVersion = 3;
 
 enum class Kind : std::uint8_t {
   kSignIn = 1,
@@ -101,6 +103,8 @@ inline constexpr std::size_t kMaxFrame = 1 << 20;
 // Ids, passwords, addresses and mailbox names are all shorter; a status's sentence is longer.
 inline constexpr std::size_t kMaxName = 255;
 inline constexpr std::size_t kMaxSentence = 4096;
+// A delete names at most this many listed records (of one id), well inside a frame.
+inline constexpr std::size_t kMaxDigests = 65536;
 // Records are sent in frames of at most this many bytes of images.
 inline constexpr std::size_t kRecordsPerFrame = 64 * 1024;
 

@@ -99,7 +99,7 @@ Frames requests(Kind kind, const Who& who) {
       return {scan(Kind::kScanMessages, inbox), scan(Kind::kScanMessages, who.owner)};
     case Kind::kDeleteMessages:
       return {scan(Kind::kScanMessages, inbox),
-              bytes(Writer(Kind::kDeleteMessages).text(inbox).i32(16).u32(2))};
+              bytes(Writer(Kind::kDeleteMessages).text(inbox).i32(16).u32(1).i64(0))};
     case Kind::kRemoveAccount:
       return {bytes(Writer(Kind::kRemoveAccount).text(who.owner))};
     case Kind::kScanAccounts:

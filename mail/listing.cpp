@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/globals.h"
 #include "files/fixed_text.h"
@@ -83,22 +84,24 @@ void write_row_of(std::span<const std::uint8_t> image, files::Field address) {
 }
 
 // The heading and a row for every whole record; false when the mailbox cannot be opened.
-// *listed is how many records were shown. g.m ends holding the last of them, as when every
-// record is read into it.
-bool list(const MailboxScreen& screen, const std::string& mailbox, std::size_t* listed) {
-  *listed = 0;
+// *listed tells the records shown. g.m ends holding the last of them, as when every record is
+// read into it.
+bool list(const MailboxScreen& screen, const std::string& mailbox, std::vector<Listed>* listed) {
+  listed->clear();
   std::array<std::uint8_t, msg::kImageSize> last;
   const bool opened =
       folder::current().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
-        if (*listed == 0) heading(screen);
-        for (std::size_t at = 0; at < images.size(); at += msg::kImageSize)
-          write_row_of(images.subspan(at, msg::kImageSize), screen.address);
-        *listed += images.size() / msg::kImageSize;
+        if (listed->empty()) heading(screen);
+        for (std::size_t at = 0; at < images.size(); at += msg::kImageSize) {
+          const auto record = images.subspan(at, msg::kImageSize).first<msg::kImageSize>();
+          write_row_of(record, screen.address);
+          listed->push_back({msg::id_in(record), msg::digest_of(record)});
+        }
         std::memcpy(last.data(), images.data() + images.size() - last.size(), last.size());
         return files::ScanStep::kContinue;
       });
-  if (opened && *listed == 0) heading(screen);
-  if (*listed > 0) g.m = msg::from_image(last);
+  if (opened && listed->empty()) heading(screen);
+  if (!listed->empty()) g.m = msg::from_image(last);
   return opened;
 }
 
@@ -108,7 +111,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
   clrscr();
   closegraph();
   initgraph();
-  std::size_t listed = 0;
+  std::vector<Listed> listed;
   if (!list(screen, mailbox, &listed)) {
     cout << "\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue.....";
     getch();

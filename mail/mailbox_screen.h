@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "files/coding.h"
+#include "mail/msg.h"
 
 namespace mail {
-
-class msg;
 
 struct MailboxScreen {
   const char* title;
@@ -22,8 +22,14 @@ struct MailboxScreen {
 // Read by id: every record of `mailbox` with the typed id, each on a screen of its own. Every
 // record read passes through app::g.m, so that afterwards it holds the mailbox's last one.
 void read_by_id(const MailboxScreen& screen, const std::string& mailbox);
-// Delete by id: the mailbox rewritten without every record of the typed id among the first
-// `listed`, the records the listing showed.
-void delete_by_id(const std::string& mailbox, std::size_t listed);
+// What a listing showed: each row's id and the digest of its record, so that a delete takes
+// only records that were seen, whatever another program did to the mailbox meanwhile.
+struct Listed {
+  int id;
+  msg::Digest digest;
+};
+
+// Delete by id: the mailbox rewritten without the listed records of the typed id.
+void delete_by_id(const std::string& mailbox, const std::vector<Listed>& listed);
 
 }  // namespace mail

@@ -1,6 +1,7 @@
 // Reading and deleting by id, and the two message views.
 
 #include <ostream>
+#include <vector>
 
 #include "app/banner.h"
 #include "app/globals.h"
@@ -58,12 +59,18 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   });
 }
 
-void delete_by_id(const std::string& mailbox, std::size_t listed) {
+void delete_by_id(const std::string& mailbox, const std::vector<Listed>& listed) {
   cout << "\n\t\tEnter Msg Id For Delete Message::";
   const int id = screen::read_choice().value_or(kNoId);
-  const files::Status status = folder::current().delete_messages(mailbox, id, listed);
+  std::vector<msg::Digest> digests;
+  for (const Listed& row : listed)
+    if (row.id == id) digests.push_back(row.digest);
+  const files::Status status =
+      folder::current().delete_messages(app::mailbox_owner(), mailbox, id, digests);
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";
+  } else if (status.is_not_found()) {
+    cout << "\n\t\tMessage Not Deleted: Account No Longer Exists.";
   } else {
     cout << "\n\t\tMessage Not Deleted: Mailbox Kept As It Was.\n\t\t"
          << wrap_words(status.message(), "\t\t");

@@ -39,6 +39,20 @@ Status append_for(std::string_view owner, std::string_view mailbox, const Messag
   });
 }
 
+Status delete_for(std::string_view owner, bool administrator, std::string_view mailbox, int id,
+                  std::span<const Message::Digest> listed) {
+  return files::with_dir_lock([&] {
+    Account found{};
+    if (!administrator && !find_account(found, owner))
+      return Status::not_found("the account " + std::string(owner) +
+                               " no longer exists: it was removed meanwhile");
+    Status deleted = delete_messages(mailbox, id, listed);
+    // not_found tells of the account alone.
+    if (deleted.is_not_found()) return Status::error(deleted.message());
+    return deleted;
+  });
+}
+
 Status check_composed(const Message& m) {
   for (const char* c = m.toid; *c != '\0'; ++c) {
     const auto byte = static_cast<unsigned char>(*c);

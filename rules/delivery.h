@@ -1,7 +1,9 @@
 #pragma once
 // Mail delivery: a message goes to the inbox of an address registered at that moment, and a
-// copy to the sender's sent file.
+// copy to the sender's sent file. A delete, too, changes an owner's mailbox only while the
+// owner is registered.
 
+#include <span>
 #include <string_view>
 
 #include "base/status.h"
@@ -24,5 +26,12 @@ base::Status check_composed(const Message& m);
 
 // The sender's copy: the administrator's sent file, or the user's while still registered.
 base::Status keep_sent_copy(std::string_view sender, bool administrator, const Message& m);
+
+// rules::delete_messages on a mailbox of `owner`, only while the owner is registered (the
+// administrator always is), checked under the lock: a rewrite after another program removed
+// the account would bring an empty mailbox back, and with it block the address from being
+// registered again. not_found, and nothing changed, when the account is gone.
+base::Status delete_for(std::string_view owner, bool administrator, std::string_view mailbox,
+                        int id, std::span<const Message::Digest> listed);
 
 }  // namespace rules

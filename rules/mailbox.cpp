@@ -1,5 +1,7 @@
 #include "rules/mailbox.h"
 
+#include <unordered_map>
+
 #include "files/disk.h"
 #include "rules/names.h"
 
@@ -40,12 +42,19 @@ bool scan_message_images(
   return files::read_record_blocks(*name, Message::kImageSize, visit);
 }
 
-files::Status delete_messages(std::string_view mailbox, int id, std::size_t listed) {
+files::Status delete_messages(std::string_view mailbox, int id,
+                              std::span<const Message::Digest> listed) {
   auto name = mailbox_file(mailbox);
   if (!name) return refused(mailbox);
-  std::size_t index = 0;  // the rewrite asks about each record once, front to back
+  std::unordered_map<Message::Digest, std::size_t> left;  // listed records not yet met
+  for (const Message::Digest digest : listed) ++left[digest];
   return files::rewrite_records(*name, kMailboxTemp, Message::kImageSize, [&](auto image) {
-    return index++ >= listed || Message::id_in(image.template first<Message::kImageSize>()) != id;
+    const auto record = image.template first<Message::kImageSize>();
+    if (Message::id_in(record) != id) return true;
+    const auto found = left.find(Message::digest_of(record));
+    if (found == left.end() || found->second == 0) return true;
+    --found->second;
+    return false;
   });
 }
 

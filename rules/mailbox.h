@@ -29,11 +29,14 @@ bool scan_message_images(
     std::string_view mailbox,
     const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit);
 
-// Rewrites the mailbox through "Tempzj" without every record whose id is `id` among its first
-// `listed` records (those a listing showed); records after them arrived since and are kept,
-// whatever their id. Afterwards the mailbox exists, holding whole records only. On failure it
-// is as it was.
-files::Status delete_messages(std::string_view mailbox, int id, std::size_t listed);
+// Rewrites the mailbox through "Tempzj" without the records of id `id` that a listing showed:
+// `listed` holds the digest (Message::digest_of) of each listed record of that id, so that a
+// record goes only if a listed one had its bytes, and of k equal listed records at most k go.
+// Records that arrived since the listing, or slid into its place after another program's
+// delete, are kept whatever their id. Afterwards the mailbox exists, holding whole records
+// only. On failure it is as it was.
+files::Status delete_messages(std::string_view mailbox, int id,
+                              std::span<const Message::Digest> listed);
 
 // Deletes the mailbox file. A missing file, or a name that names no file, is not an error.
 files::Status remove_mailbox(std::string_view mailbox);

@@ -14,9 +14,8 @@
 namespace rules {
 namespace {
 
-constexpr std::size_t kAll = SIZE_MAX;
-
 using Ids = std::vector<int>;
+using Digests = std::vector<Message::Digest>;
 
 Message message(int id, const char* subject = "s") {
   Message m;
@@ -34,6 +33,18 @@ class MailboxTest : public testing::Test {
  protected:
   void fill(const std::string& mailbox, const Ids& ids) {
     for (int id : ids) ASSERT_TRUE(append_message(mailbox, message(id)).ok());
+  }
+
+  // What a listing of the mailbox's first `rows` records would hand a delete of `id`.
+  Digests listed(const std::string& mailbox, int id, std::size_t rows = SIZE_MAX) {
+    Digests digests;
+    std::size_t row = 0;
+    scan_messages(mailbox, [&](const Message& m) {
+      if (row++ == rows) return files::ScanStep::kStop;
+      if (m.retimsgid() == id) digests.push_back(Message::digest_of(m.image()));
+      return files::ScanStep::kContinue;
+    });
+    return digests;
   }
 
   Ids ids(const std::string& mailbox) {
@@ -96,30 +107,48 @@ TEST_F(MailboxTest, DeleteById) {
     std::filesystem::remove("box");
     fill("box", c.before);
     files::put_file(kMailboxTemp, bytes(message(c.after.empty() ? 5 : c.after[0])));
-    ASSERT_TRUE(delete_messages("box", c.id, kAll).ok()) << c.what;
+    ASSERT_TRUE(delete_messages("box", c.id, listed("box", c.id)).ok()) << c.what;
     EXPECT_EQ(ids("box"), c.after) << c.what;
     EXPECT_EQ(files::file_bytes("box").size(), 389 * c.after.size()) << c.what;
     EXPECT_FALSE(files::file_exists(kMailboxTemp)) << c.what;
   }
 }
 
-TEST_F(MailboxTest, DeleteTakesOnlyFromTheRecordsTheListingShowed) {
+// The three records of id 16 are equal: of k listed, at most k go.
+TEST_F(MailboxTest, DeleteTakesNoMoreEqualRecordsThanTheListingShowed) {
   const struct {
-    std::size_t listed;
+    std::size_t rows;
     Ids after;
   } cases[] = {{0, {16, 17, 16, 16}}, {1, {17, 16, 16}}, {3, {17, 16}}, {9, {17}}};
   for (const auto& c : cases) {
     std::filesystem::remove("box");
     fill("box", {16, 17, 16, 16});
-    ASSERT_TRUE(delete_messages("box", 16, c.listed).ok()) << c.listed;
-    EXPECT_EQ(ids("box"), c.after) << "listed " << c.listed;
+    ASSERT_TRUE(delete_messages("box", 16, listed("box", 16, c.rows)).ok()) << c.rows;
+    EXPECT_EQ(ids("box"), c.after) << "rows listed: " << c.rows;
   }
+}
+
+// Another program deleted the listed record and newer mail of the same id took its place: the
+// newer mail was never shown, so it stays.
+TEST_F(MailboxTest, DeleteKeepsARecordOfTheIdThatTheListingDidNotShow) {
+  ASSERT_TRUE(append_message("box", message(16, "old")).ok());
+  ASSERT_TRUE(append_message("box", message(1, "welcome")).ok());
+  const Digests shown = listed("box", 16);
+  ASSERT_TRUE(delete_messages("box", 16, shown).ok());  // the other program's delete
+  ASSERT_TRUE(append_message("box", message(16, "new")).ok());
+  ASSERT_TRUE(delete_messages("box", 16, shown).ok());
+  std::vector<std::string> subjects;
+  scan_messages("box", [&](const Message& m) {
+    subjects.push_back(m.sub);
+    return files::ScanStep::kContinue;
+  });
+  EXPECT_EQ(subjects, (std::vector<std::string>{"welcome", "new"}));
 }
 
 TEST_F(MailboxTest, DeleteDropsAnIncompleteTail) {
   fill("box", {16, 17});
   files::put_file("box", files::file_bytes("box") + "partial");
-  ASSERT_TRUE(delete_messages("box", 16, kAll).ok());
+  ASSERT_TRUE(delete_messages("box", 16, listed("box", 16)).ok());
   EXPECT_EQ(files::file_bytes("box").size(), 389u);
   EXPECT_EQ(ids("box"), (Ids{17}));
 }
@@ -130,7 +159,7 @@ TEST_F(MailboxTest, FailedDeleteKeepsTheMailbox) {
   files::FaultyDisk faulty(files::disk());
   files::DiskOverride use(faulty);
   faulty.fail_next(files::Operation::kWrite, files::Fault::kNoSpace);
-  EXPECT_EQ(delete_messages("box", 16, kAll).message(),
+  EXPECT_EQ(delete_messages("box", 16, listed("box", 16)).message(),
             "could not write the temporary file Tempzj: the disk is full");
   EXPECT_EQ(files::file_bytes("box"), old);
   EXPECT_FALSE(files::file_exists(kMailboxTemp));
@@ -152,7 +181,8 @@ TEST_F(MailboxTest, RefusedMailboxes) {
     EXPECT_FALSE(append_message(name, message(16)).ok()) << name;
     EXPECT_FALSE(scan_messages(name, [](const Message&) { return files::ScanStep::kContinue; }))
         << name;
-    EXPECT_FALSE(delete_messages(name, 16, kAll).ok()) << name;
+    EXPECT_FALSE(delete_messages(name, 16, Digests{Message::digest_of(message(16).image())}).ok())
+        << name;
     EXPECT_TRUE(remove_mailbox(name).ok()) << name;
     EXPECT_EQ(append_message(name, message(16)).message().find(" : "), std::string::npos)
         << name << ": a text naming an empty file name";
@@ -174,7 +204,8 @@ TEST_F(MailboxTest, TheProgramsOwnFilesAreNoMailboxes) {
         "could not use the mailbox " + std::string(name) + ": no mailbox file can have that name");
     EXPECT_FALSE(scan_messages(name, [](const Message&) { return files::ScanStep::kContinue; }))
         << name;
-    EXPECT_FALSE(delete_messages(name, 16, kAll).ok()) << name;
+    EXPECT_FALSE(delete_messages(name, 16, Digests{Message::digest_of(message(16).image())}).ok())
+        << name;
     EXPECT_TRUE(remove_mailbox(name).ok()) << name;
     EXPECT_EQ(files::file_bytes(name), own_bytes) << name;
   }

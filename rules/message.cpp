@@ -44,6 +44,23 @@ int Message::id_in(std::span<const std::uint8_t, kImageSize> image) {
   return files::get_fixed16(image, kMsgid);
 }
 
+// Over the image as the record reads (what image() writes of from_image()): the folder
+// service hands listings over in that form, and the rewrite digests the file's own bytes.
+Message::Digest Message::digest_of(std::span<const std::uint8_t, kImageSize> image) {
+  std::array<std::uint8_t, kImageSize> plain{};
+  const auto keep = [&](Field field, std::size_t longest) {
+    const auto* text = image.data() + field.offset;
+    const auto* end = std::find(text, text + longest, std::uint8_t{0});
+    std::copy(text, end, plain.begin() + static_cast<std::ptrdiff_t>(field.offset));
+  };
+  std::copy_n(image.begin(), kMsgid.size, plain.begin());  // the id: two bytes, no terminator
+  for (const Field field : {kToid, kFrmid, kSub, kBody}) keep(field, field.size - 1);
+  keep(kMdate, kMdate.size);
+  Digest digest = 0xcbf29ce484222325u;  // FNV-1a
+  for (const std::uint8_t byte : plain) digest = (digest ^ byte) * 0x100000001b3u;
+  return digest;
+}
+
 Message Message::from_image(std::span<const std::uint8_t, kImageSize> image) {
   Message record;
   record.msgid = files::get_fixed16(image, kMsgid);

@@ -46,6 +46,12 @@ struct Message {
   static Message from_image(std::span<const std::uint8_t, kImageSize> image);
   // The id alone, read from an image without decoding the rest.
   static int id_in(std::span<const std::uint8_t, kImageSize> image);
+  // A 64-bit digest of the record as it reads (bytes after a terminator aside), by which a
+  // delete knows the records a listing showed: equal records have equal digests, and two
+  // different records of one mailbox sharing an id and a digest by chance is far beyond any
+  // mailbox's size.
+  using Digest = std::uint64_t;
+  static Digest digest_of(std::span<const std::uint8_t, kImageSize> image);
 
   // mdate up to a NUL, at most its 22 characters.
   std::string date_text() const;

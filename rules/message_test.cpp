@@ -86,6 +86,35 @@ TEST(MessageRecord, FieldsWithoutTerminatorEndInsideTheirWidth) {
   EXPECT_EQ(m.date_text(), std::string(22, 'z'));
 }
 
+// A listing through the folder service gets records as they read, the rewrite digests the
+// file's own bytes: bytes after a terminator, or past a field's width, must not tell them
+// apart, while any byte that is read must.
+TEST(MessageRecord, TheDigestIsThatOfTheRecordAsItReads) {
+  const struct {
+    const char* what;
+    Bytes raw;
+  } cases[] = {
+      {"every field full", Bytes(389, 'z')},
+      {"junk after the terminators", [] {
+         Bytes b(389, 'j');
+         for (const std::size_t end : {2 + 3, 32 + 4, 62 + 5, 112 + 6, 367 + 7}) b[end] = 0;
+         return b;
+       }()},
+      {"an id of zero bytes, all else empty", Bytes(389, 0)},
+  };
+  for (const auto& c : cases) {
+    const auto read = Message::from_image(as_image(c.raw)).image();
+    EXPECT_EQ(Message::digest_of(as_image(c.raw)), Message::digest_of(read)) << c.what;
+    // Read in every case: both bytes of the id, the first of the recipient, body and date.
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{112},
+                                 std::size_t{367}}) {
+      auto other = read;
+      other[at] ^= 1;
+      EXPECT_NE(Message::digest_of(read), Message::digest_of(other)) << c.what << ", byte " << at;
+    }
+  }
+}
+
 TEST(MessageRecord, DateTextEndsAtATerminator) {
   Message m;
   std::memcpy(m.mdate, "Mon\0junk", 8);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "rules/account_file.h"
 #include "accounts/registration.h"
@@ -38,6 +41,17 @@ class FailurePaths : public ::testing::Test, public ScreenFixture {
       message_image(16, "ann@x.org", "bob@x.org", "A", "1") + message_image(17, "a", "b", "B", "2");
 };
 
+// The rows a listing of these record images shows.
+std::vector<mail::Listed> listing_of(const std::string& images) {
+  std::vector<mail::Listed> rows;
+  for (std::size_t at = 0; at + mail::msg::kImageSize <= images.size(); at += mail::msg::kImageSize) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(images.data() + at);
+    const std::span<const std::uint8_t, mail::msg::kImageSize> record(bytes, mail::msg::kImageSize);
+    rows.push_back({mail::msg::id_in(record), mail::msg::digest_of(record)});
+  }
+  return rows;
+}
+
 TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
   struct Case {
     const char* name;
@@ -49,14 +63,16 @@ TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
       {"flushing Tempzj", Operation::kSync, Fault::kIoError},
       {"renaming Tempzj", Operation::kRename, Fault::kIoError},
   };
+  files::put_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
+  sign_in_as("ann@x.org");
   for (const auto& c : cases) {
     files::put_file("sann@x.org", inbox);
     disk().fail_next(c.op, c.fault);
     type("16\nk");
-    mail::delete_by_id("sann@x.org", 2);
+    mail::delete_by_id("sann@x.org", listing_of(inbox));
     EXPECT_EQ(files::file_bytes("sann@x.org"), inbox) << c.name;
     EXPECT_FALSE(files::file_exists("Tempzj")) << c.name;
-    EXPECT_TRUE(saw("Message Not Deleted")) << c.name;
+    EXPECT_TRUE(saw("Message Not Deleted: Mailbox Kept As It Was.")) << c.name;
     EXPECT_FALSE(saw("Message Deleted ..")) << c.name;
   }
 }
@@ -113,6 +129,29 @@ TEST_F(FailurePaths, ARegistrationWhoseRecordFailsDeliversNoWelcomeMessage) {
   EXPECT_FALSE(files::file_exists("sann@x.org"));
 }
 
+// The account is saved and can sign in; only its welcome is missing, and the screen says so.
+TEST_F(FailurePaths, ARegistrationWhoseWelcomeFailsSaysSoAndKeepsTheAccount) {
+  const struct {
+    const char* name;
+    Operation op;
+    Fault fault;
+  } cases[] = {
+      {"a full disk", Operation::kWrite, Fault::kNoSpace},
+      {"EIO opening the inbox", Operation::kOpenAppend, Fault::kIoError},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("zjmail.txt");
+    disk().fail_next(c.op, c.fault, 1);  // the account's record first, then the welcome
+    type("Ann\rLee\rRome\rann@x.org\npw\rk");  // a fresh screen for each case
+    accounts::write_newuser();
+    EXPECT_TRUE(saw("Welcome Message Not Delivered.")) << c.name;
+    EXPECT_FALSE(saw("Registration Failed")) << c.name;
+    EXPECT_EQ(account_at(files::file_bytes("zjmail.txt"), 0).email, "ann@x.org") << c.name;
+    EXPECT_FALSE(files::file_exists("sann@x.org")) << c.name;
+    EXPECT_FALSE(disk().pending(c.op)) << c.name;
+  }
+}
+
 // Whitespace runs as single blanks, so that a reason wrapped over rows reads as one line.
 std::string collapsed(const std::string& text) {
   std::string out;
@@ -144,6 +183,10 @@ TEST_F(FailurePaths, EveryFailureTextFitsItsScreenWithItsReasonInPlainWords) {
        "Ann\rLee\rRome\rcy.long.address@x.org\npw\rk", [] { accounts::write_newuser(); },
        "New User Registration", "Registration Failed: Account Not Saved.",
        "could not write a record to the file zjmail.txt: the disk is full"},
+      {"welcome", Operation::kWrite, Fault::kNoSpace, 1,
+       "Ann\rLee\rRome\rcy.long.address@x.org\npw\rk", [] { accounts::write_newuser(); },
+       "New User Registration", "Welcome Message Not Delivered.",
+       "could not write a record to the file scy.long.address@x.org: the disk is full"},
       {"inbox copy", Operation::kWrite, Fault::kNoSpace, 0, "bob@x.org\nHi\nbody#\nk",
        [] { app::g.m.compose_mail(); }, "Compose Mail", "Message Could Not Be Sent.",
        "could not write a record to the file sbob@x.org: the disk is full"},

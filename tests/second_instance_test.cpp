@@ -207,4 +207,53 @@ TEST_F(SecondInstance, ADeleteKeepsAMessageWithTheSameIdThatArrivedAfterTheListi
   EXPECT_EQ(message_at(inbox, 1).id, 16);
 }
 
+// Another program's delete makes room, and newer mail of the listed id takes the place the
+// listing knew: the delete takes the listed message alone.
+TEST_F(SecondInstance, ADeleteAfterAnotherProgramsTakesOnlyWhatItListed) {
+  ASSERT_EQ(folder
+                .run(splash_key() + register_user("Ann", "ann@x.org") +
+                     register_user("Bob", "bob@x.org") + sign_in("ann@x.org") +
+                     send_mail("bob@x.org", "Old16") + log_out() + exit_choice())
+                .status,
+            1);
+  StartedRun lister = folder.start_piped("-lister");
+  lister.feed(splash_key() + sign_in("bob@x.org") + "2\n2\n");
+  ASSERT_TRUE(lister.wait_until_shown("Enter Msg Id For Delete Message::"));
+  const ProgramRun other =
+      folder.run(splash_key() + sign_in("bob@x.org") + delete_from_inbox(1) + log_out() +
+                 exit_choice());
+  ASSERT_EQ(count_of(other.console_text(), kDeletedReport), 1) << other.error_output;
+  const ProgramRun late = folder.run(splash_key() + sign_in("ann@x.org") +
+                                     send_mail("bob@x.org", "New16") + log_out() + exit_choice());
+  ASSERT_EQ(count_of(late.drawn_texts(), kSentReport), 1) << late.error_output;
+  lister.feed("16\nk" + log_out() + exit_choice());
+  const ProgramRun deleted = lister.wait();
+  ASSERT_EQ(deleted.status, 1) << deleted.error_output;
+  EXPECT_EQ(count_of(deleted.console_text(), kDeletedReport), 1);
+  EXPECT_EQ(subject_counts(whole_file("sbob@x.org", 389)), (Counts{{"New16", 1}}));
+}
+
+// The account goes while its inbox is listed: the delete changes nothing, so no empty inbox
+// comes back to keep the address from being registered again.
+TEST_F(SecondInstance, ADeleteAfterTheAccountWasRemovedBringsNothingBack) {
+  ASSERT_EQ(folder.run(splash_key() + register_user("Bob", "bob@x.org") + exit_choice()).status,
+            1);
+  StartedRun lister = folder.start_piped("-lister");
+  lister.feed(splash_key() + sign_in("bob@x.org") + "2\n2\n");
+  ASSERT_TRUE(lister.wait_until_shown("Enter Msg Id For Delete Message::"));
+  const ProgramRun remover =
+      folder.run(splash_key() + sign_in("bob@x.org") + remove_account() + exit_choice());
+  ASSERT_EQ(count_of(remover.drawn_texts(), kRemovedReport), 1) << remover.error_output;
+  lister.feed("1\nk" + log_out() + exit_choice());
+  const ProgramRun deleted = lister.wait();
+  ASSERT_EQ(deleted.status, 1) << deleted.error_output;
+  EXPECT_EQ(count_of(deleted.console_text(),
+                     "\n\t\tMessage Not Deleted: Account No Longer Exists."), 1);
+  EXPECT_EQ(count_of(deleted.console_text(), kDeletedReport), 0);
+  EXPECT_FALSE(folder.exists("sbob@x.org"));
+  ASSERT_EQ(folder.run(splash_key() + register_user("Bob", "bob@x.org") + exit_choice()).status,
+            1);
+  EXPECT_EQ(subject_counts(whole_file("sbob@x.org", 389)), (Counts{{"WELCOME", 1}}));
+}
+
 }  // namespace

@@ -159,11 +159,20 @@ TEST_F(ServiceAttacks, NoRequestReachesAnotherAccountsMail) {
   ASSERT_TRUE(register_on(ann_, account("ann@x.org")).ok());
   ASSERT_TRUE(register_on(ann_, account("bob@x.org", "secret")).ok());
   const auto bobs_before = fs::file_size(folder() / "sbob@x.org");
+  // A delete that names bob's welcome exactly, as bob's own listing would.
+  const Message welcome = mailbox(folder() / "sbob@x.org").at(0);
+  const auto delete_welcome = [&](const char* inbox) {
+    return Writer(Kind::kDeleteMessages)
+        .text(inbox)
+        .i32(welcome.retimsgid())
+        .u32(1)
+        .i64(static_cast<std::int64_t>(Message::digest_of(welcome.image())));
+  };
   // Not signed in: nothing of anyone's.
-  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeleteMessages).text("sbob@x.org").i32(1).u32(9)).ok());
+  EXPECT_FALSE(ann_.ask_status(delete_welcome("sbob@x.org")).ok());
   ASSERT_EQ(sign_in_on(ann_, "ann@x.org", "pw"), kUser);
-  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeleteMessages).text("sbob@x.org").i32(1).u32(9)).ok());
-  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeleteMessages).text("SBOB@x.org").i32(1).u32(9)).ok());
+  EXPECT_FALSE(ann_.ask_status(delete_welcome("sbob@x.org")).ok());
+  EXPECT_FALSE(ann_.ask_status(delete_welcome("SBOB@x.org")).ok());
   const auto scan = ann_.ask(Writer(Kind::kScanMessages).text("sbob@x.org"));
   Reader end(scan);
   EXPECT_EQ(end.kind(), Kind::kEnd);
@@ -307,7 +316,7 @@ TEST_F(ServiceAttacks, StalledAndFloodingClientsDelayAnotherSendByATurnAtMost) {
     flooders.emplace_back([&done, n, c = std::move(c)]() mutable {
       const std::string inbox = "sf" + std::to_string(n) + "@x.org";
       // An id that matches nothing still rewrites the whole inbox.
-      while (!done) (void)c.ask_status(Writer(Kind::kDeleteMessages).text(inbox).i32(99).u32(1));
+      while (!done) (void)c.ask_status(Writer(Kind::kDeleteMessages).text(inbox).i32(99).u32(1).i64(0));
     });
   }
   std::this_thread::sleep_for(300ms);
