@@ -102,15 +102,7 @@ class DesktopErrors : public ::testing::Test {
     return found;
   }
   // Whether the program ends within 4 s.
-  bool ends() {
-    for (int i = 0; i < 400; ++i) {
-      siginfo_t info{};
-      if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool ends() const { return screen::test::ends_soon(pid_); }
   int exit_status() {
     int status = 0;
     waitpid(pid_, &status, 0);
