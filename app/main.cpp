@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -51,6 +52,15 @@ std::string read_keys(const std::string& file) {
 // Fonts are sought in the driver folder, then in the current directory (the data folder).
 std::vector<std::filesystem::path> font_dirs() { return {app::settings().driver_dir, "."}; }
 
+// Whether the environment names a desktop a window could open on.
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 // The window's icon, drawn as the desktop's icons are (make_icons).
 constexpr int kWindowIconSize = 64;
 
@@ -72,6 +82,12 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
       throw StartError(e.what());
     }
   }
+  // Without the window's package a desktop user is told once why the terminal is used instead,
+  // before it takes the screen; with no display named no window could have opened anyway.
+  if (cl.backend == BackendKind::kAuto && !screen::window_module_installed() && display_named() &&
+      ::isatty(0) && ::isatty(1))
+    std::fprintf(stderr, "zjmail: the window needs the package %s; running in the terminal\n",
+                 screen::kWindowPackage);
   try {
     return screen::load_window_backend({scale, app::banner_icon(kWindowIconSize, font_dirs()),
                                         app::settings().accelerated_renderer});
@@ -176,6 +192,23 @@ int exec_folder_service() {
   return 2;
 }
 
+// Started from the desktop: no terminal at either end and a display to show on, so that standard
+// error reaches no one the user sees. Runs that asked for the terminal or no display are not.
+bool started_from_desktop(const app::CommandLine& cl) {
+  if (cl.backend == app::BackendKind::kTerminal || cl.backend == app::BackendKind::kHeadless)
+    return false;
+  return !::isatty(0) && !::isatty(2) && display_named();
+}
+
+// A failure before the screens: one line on standard error, and from the desktop a message box
+// too (through the window module, so that the program links no display library).
+int start_failed(const app::CommandLine& cl, const std::string& reason) {
+  std::fprintf(stderr, "zjmail: %s\n", reason.c_str());
+  if (started_from_desktop(cl))
+    screen::show_error_in_window("ZJ Mail Server: cannot start", "zjmail: " + reason);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,14 +225,10 @@ int main(int argc, char** argv) {
                                  {ZJMAIL_SHARED_DIR, ZJMAIL_SERVICE_USER, ZJMAIL_SERVICE_SOCKET});
   // Before anything else starts: the connection to the shared folder's service.
   const auto folder = app::start_folder(parsed.command_line->shared, ZJMAIL_SERVICE_SOCKET);
-  if (!folder.error.empty()) {
-    std::fprintf(stderr, "zjmail: %s\n", folder.error.c_str());
-    return 2;
-  }
+  if (!folder.error.empty()) return start_failed(*parsed.command_line, folder.error);
   try {
     return run(*parsed.command_line);
   } catch (const StartError& e) {
-    std::fprintf(stderr, "zjmail: %s\n", e.what());
-    return 2;
+    return start_failed(*parsed.command_line, e.what());
   }
 }

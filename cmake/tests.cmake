@@ -34,6 +34,7 @@ target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
   ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   ZJMAIL_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  ZJMAIL_BINARY_SERVICE_SOCKET="${ZJ_SERVICE_SOCKET}"
   ZJMAIL_VERSION="${PROJECT_VERSION}")
 add_dependencies(zjmail_tests zjmail)
 # Compiled once for all the test sources: most of their compile time went to these two.

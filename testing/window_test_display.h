@@ -40,6 +40,17 @@ inline std::optional<std::string> output_of(const std::string& command) {
   return out;
 }
 
+// Whether the child `pid` ends within 4 s; it is left for waitpid to collect.
+inline bool ends_soon(pid_t pid) {
+  for (int i = 0; i < 400; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 // Xvfb on a display number it picks itself, killed with the test process whatever happens.
 class VirtualDisplay {
  public:

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and checks what the installed program brings: it
 # runs headless from there with its files in the data folder, finds its window module in its
-# own folder under lib/, its man page renders with its sections, a dated title at the program's
-# version, every exit status and installed paths, and documents every option, its desktop entry
-# validates and starts it, nothing is set-id, the folder service and its units are in place,
-# and its icons are PNGs of their sizes.
+# own folder under lib/ and says what is missing without it, its man page renders with its
+# sections, a dated title at the program's version, every exit status and installed paths, and
+# documents every option, its desktop entry validates and starts it, nothing is set-id, the
+# folder service and its units are in place, and its icons are PNGs of their sizes.
 # Arguments: the zjmail binary (the build tree is its folder), the source folder.
 set -uo pipefail
 
@@ -38,6 +38,21 @@ status=$?
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" --backend=window 2>"$root/err"
 grep -qF "no display (DISPLAY is not set)" "$root/err" ||
   fail "the installed program did not load its module: $(cat "$root/err")"
+
+# Installed without its window package (zjmail-window): a window asked for is refused with the
+# package to install, and an ordinary start in a terminal on a desktop runs there, saying so once.
+mv "$root/usr/lib/zjmail/zjmail-window.so" "$root/window-module"
+DISPLAY=:99 "$bin" --backend=window 2>"$root/err"
+status=$?
+[[ $status -eq 2 ]] && grep -qF "needs the package zjmail-window" "$root/err" ||
+  fail "a window without zjmail-window: status $status: $(cat "$root/err")"
+printf 'k3\r' | TERM=xterm DISPLAY=:99 ZJMAIL_DELAY_SCALE=0 timeout 20 \
+  script -qec "stty rows 30 cols 80; '$bin' --data-dir='$root/start/mail' 2>'$root/err'" \
+  /dev/null >/dev/null
+told=$(grep -c "the window needs the package zjmail-window; running in the terminal" "$root/err")
+[[ $told -eq 1 && $(wc -l <"$root/err") -eq 1 ]] ||
+  fail "the terminal without zjmail-window did not say so once: $(cat "$root/err")"
+mv "$root/window-module" "$root/usr/lib/zjmail/zjmail-window.so"
 
 # The man page renders without complaint and names every option of --help.
 page="$root/usr/share/man/man1/zjmail.1"

@@ -162,15 +162,7 @@ class WindowSession : public ::testing::Test {
     return xdotool("key --window " + std::to_string(window_) + " " + key) || ends();
   }
   // Whether the program ends within 4 s; it is left for exit_status() to collect.
-  bool ends() const {
-    for (int i = 0; i < 400; ++i) {
-      siginfo_t info{};
-      if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool ends() const { return screen::test::ends_soon(pid_); }
   // The program's exit status once it has ended; -1 if it does not end within 4 s (it is
   // killed then).
   int exit_status() {
