@@ -63,11 +63,12 @@ run: program
 	@mkdir -p data
 	@$(BUILD)/zjmail --data-dir=data $(ARGS) || [ $$? -eq 1 ]
 
+# Installed programs are optimised and stripped, as a package's are; `install-strip` is the
+# same, by its usual name.
 install: install-build
-	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD)
-
-install-strip: install-build
 	@DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --strip
+
+install-strip: install
 
 .PHONY: install-build
 install-build:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make install` into a scratch DESTDIR, then `make uninstall`: the installed program is an
-# optimised one (at most 3 MB, where a build with debug information is eight times that),
+# optimised, stripped one (at most 3 MB, where a build with debug information is eight times that),
 # `prefix=` places it, and the uninstall leaves the scratch root empty.
 # Arguments: the zjmail binary (the build tree is its folder), the source folder.
 set -uo pipefail
@@ -26,6 +26,8 @@ bin="$root/opt/zj/bin/zjmail"
 [[ -x "$bin" ]] || fail "prefix=/opt/zj: no $bin"
 size=$(stat -c %s "$bin" 2>/dev/null || echo 0)
 ((size > 0 && size <= 3 * 1024 * 1024)) || fail "the installed program is $size bytes"
+# Stripped, as a package's program is: no symbol table left.
+if readelf -S "$bin" 2>/dev/null | grep -q '\.symtab'; then fail "the installed program is not stripped"; fi
 [[ -f "$root/opt/zj/lib/zjmail/zjmail-window.so" ]] || fail "no window module in lib/zjmail"
 "$bin" --version >/dev/null || fail "the installed program does not run"
 
