@@ -100,8 +100,9 @@ void resolve_user_paths(CommandLine& cl) {
   const auto resolve = [](std::optional<std::string>& path) {
     if (path && !path->empty()) path = std::filesystem::absolute(*path).string();
   };
+  // "-" is a standard stream, not a file of the starting folder.
   if (cl.keys_file != "-") resolve(cl.keys_file);
-  resolve(cl.trace_file);
+  if (cl.trace_file != "-") resolve(cl.trace_file);
   resolve(cl.snapshot_dir);
   std::string& out = cl.tool.export_request.out;
   if (out != "-" && !out.empty()) out = std::filesystem::absolute(out).string();

@@ -163,10 +163,14 @@ int run(app::CommandLine cl) {
     crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
     crash_in_force = std::make_unique<files::DiskOverride>(*crash);
   }
-  if (cl.tool.kind != app::ToolCommand::Kind::kNone) return app::run_tool_command(cl.tool);
+  if (cl.tool.kind != app::ToolCommand::Kind::kNone) {
+    screen::release_interrupts();  // the commands beside the screens end as signals end them
+    return app::run_tool_command(cl.tool);
+  }
   screen::Trace trace;
   const auto options = device_options(cl, trace);
   screen::install_interrupt_handlers();
+  screen::release_interrupts();  // one that came meanwhile ends the program at its first wait
   auto backend = make_backend(cl);
   screen::Device device(*backend, options);
   screen::install(&device);
@@ -186,6 +190,7 @@ int run(app::CommandLine cl) {
 int exec_folder_service() {
   const std::string service = app::companion_path("zjmail-folder-service").string();
   char* const argv[] = {const_cast<char*>("zjmail-folder-service"), nullptr};
+  screen::release_interrupts();  // a signal mask outlives exec
   ::execv(service.c_str(), argv);
   std::fprintf(stderr, "zjmail: cannot start the folder service %s: %s\n", service.c_str(),
                std::strerror(errno));
@@ -209,9 +214,18 @@ int start_failed(const app::CommandLine& cl, const std::string& reason) {
   return 2;
 }
 
+// Until main returns, at the latest, the termination signals wait (screen/interrupt.h).
+struct HeldInterrupts {
+  HeldInterrupts() { screen::hold_interrupts(); }
+  ~HeldInterrupts() { screen::release_interrupts(); }
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const HeldInterrupts held;
   // Beyond a file-size limit a write then fails as on a full disk, with the screen's failure
   // text and the file kept whole, instead of killing the program halfway through a record; the
   // commands that write files inherit it.
@@ -220,9 +234,11 @@ int main(int argc, char** argv) {
   if (!parsed.command_line) return parsed.exit_status;
   const app::ToolCommand& tool = parsed.command_line->tool;
   if (tool.kind == app::ToolCommand::Kind::kFolderService) return exec_folder_service();
-  if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck)
+  if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck) {
+    screen::release_interrupts();
     return app::run_shared_check(tool.check_request, tool.check_password,
                                  {ZJMAIL_SHARED_DIR, ZJMAIL_SERVICE_USER, ZJMAIL_SERVICE_SOCKET});
+  }
   // Before anything else starts: the connection to the shared folder's service.
   const auto folder = app::start_folder(parsed.command_line->shared, ZJMAIL_SERVICE_SOCKET);
   if (!folder.error.empty()) return start_failed(*parsed.command_line, folder.error);

@@ -177,6 +177,36 @@ TEST_F(FolderCheckTest, AHealthyFolderIsQuiet) {
   EXPECT_EQ(run.output, "");
 }
 
+// A removal stopped while it wrote its intent touched nothing else: a repair drops the intent,
+// as the program's next start does, and leaves the account and its mail alone.
+TEST_F(FolderCheckTest, RepairDropsARemovalIntentThatWasNeverWhole) {
+  for (const char* name : {"sann@x.org", "sgone@x.org", "Tempzj", "remacc.txt", "sbob@x.org",
+                           "sdan@x.org", "eve-copy", "seve@x.org"})
+    ::unlink(name);
+  const std::string dan = account_image("Dan", "D", "dan@x.org", "pw");
+  put_file("zjmail.txt", dan);
+  put_file("sdan@x.org", inbox_);
+  ::chmod("zjmail.txt", 0600);
+  ::chmod("sdan@x.org", 0600);
+  for (const std::size_t kept : {std::size_t{0}, std::size_t{50}, dan.size() - 1}) {
+    put_file("zjmail removal", dan.substr(0, kept));
+    ::chmod("zjmail removal", 0600);
+    const CheckRun found = check(false);
+    EXPECT_EQ(found.status, 1) << kept;
+    EXPECT_TRUE(has_line_with(found.output, "zjmail removal: ", "stopped while it wrote"))
+        << kept << "\n"
+        << found.output;
+    const CheckRun repaired = check(true);
+    EXPECT_TRUE(has_line_with(repaired.output, "repaired: zjmail removal: ", ""))
+        << kept << "\n"
+        << repaired.output;
+    EXPECT_FALSE(file_exists("zjmail removal")) << kept;
+    EXPECT_EQ(check(false).status, 0) << kept;
+    EXPECT_EQ(file_bytes("zjmail.txt"), dan) << kept;
+    EXPECT_EQ(file_bytes("sdan@x.org"), inbox_) << kept;
+  }
+}
+
 // A group other than the one files are made with here: any, as root; else one the user is in.
 std::optional<gid_t> another_group() {
   if (::geteuid() == 0) return ::getegid() + 1;

@@ -127,6 +127,16 @@ class FolderCheck {
     const bool whole = found->second.size == image.size() &&
                        files::disk().open_read(kRemovalIntent, &file).ok() &&
                        file->read(image, &got).ok() && got == image.size();
+    // Shorter than its record, it was being written when the removal stopped, before anything
+    // else was touched: the program drops it at its next start, and a repair does the same.
+    const Entry& entry = found->second;
+    if (!whole && entry.kind == EntryKind::kRegular && entry.size < image.size()) {
+      findings().fault(kRemovalIntent,
+                       "an account removal stopped while it wrote this file, before it touched "
+                       "anything else",
+                       Repair::kFinishRemoval);
+      return;
+    }
     if (!whole) {
       findings().fault(kRemovalIntent,
                        "an interrupted account removal left it, but it is not "

@@ -31,6 +31,12 @@ Status list_folder(std::vector<Entry>* entries) {
 
 Status look_up(std::string_view name, Entry* entry) { return disk().look_up(name, entry); }
 
+bool folder_gone() {
+  Entry here;
+  const Status looked = look_up(".", &here);
+  return looked.is_not_found() || (looked.ok() && here.links == 0);
+}
+
 namespace {
 
 // Opened without following a link or waiting on a FIFO, then changed through the descriptor,

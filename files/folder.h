@@ -21,6 +21,10 @@ Status list_folder(std::vector<Entry>* entries);
 // The entry of one name of the current directory; not_found when there is none.
 Status look_up(std::string_view name, Entry* entry);
 
+// Whether the current directory was removed while the program works in it: it has no name
+// left, and every file of it reads as missing.
+bool folder_gone();
+
 // Sets the permission bits of a regular file or a directory; a link is never followed.
 Status set_mode(std::string_view name, unsigned mode);
 

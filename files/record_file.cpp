@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +31,15 @@ Status refused(std::string_view name) {
   if (name.empty()) return Status::error("could not use a file without a name");
   return Status::error("could not use the file " + std::string(name) +
                        ": the name names no file of the current directory");
+}
+
+// Once a file is flushed to disk its bytes are there: a close that fails after the flush loses
+// nothing, so the work is done and the failure only noted (a caller told otherwise would do
+// it again: a second copy of a message, a second account).
+void note_failed_close(const std::string& path, const Status& closed) {
+  std::fprintf(stderr,
+               "zjmail: the file %s was flushed to disk and is kept, but closing it failed: %s\n",
+               path.c_str(), closed.message().c_str());
 }
 
 // Delivers whole records from a file read a block at a time.
@@ -137,7 +147,7 @@ Status write_temp(ReadFile* source, const std::string& name, const std::string& 
   Status synced = out->sync();
   if (!synced.ok()) return failure("flush the temporary file " + temp + " to disk", synced);
   Status closed = out->close();
-  if (!closed.ok()) return failure("close the temporary file " + temp, closed);
+  if (!closed.ok()) note_failed_close(temp, closed);
   return Status::success();
 }
 
@@ -191,7 +201,7 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
   if (!appended.ok() && file->created()) return take_back_created(*file, path, appended);
   Status closed = file->close();
-  if (appended.ok() && !closed.ok()) return failure("close the file " + path, closed);
+  if (appended.ok() && !closed.ok()) note_failed_close(path, closed);
   // A file the append created is only sure to be found after a power cut once its folder is.
   if (appended.ok()) (void)disk().sync_dir();
   return appended;
@@ -287,8 +297,9 @@ Status write_whole_file(std::string_view name, std::span<const std::uint8_t> byt
     Status done = out->write(bytes);
     if (!done.ok()) done = failure("write the file " + path, done);
     if (done.ok() && !(done = out->sync()).ok()) done = failure("flush the file " + path, done);
-    if (done.ok() && !(done = out->close()).ok()) done = failure("close the file " + path, done);
     if (!done.ok()) return discard_temp(path, done);
+    Status closed = out->close();
+    if (!closed.ok()) note_failed_close(path, closed);
     (void)disk().sync_dir();  // as after a rewrite: only less sure to survive a power cut
     return done;
   });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testing/record_fixture.h"
 
 namespace files {
@@ -134,11 +136,35 @@ TEST_F(RecordFileTest, AScanTellsAMissingFileFromOneThatCannotBeRead) {
   EXPECT_FALSE(scan("..").ok() || scan("..").is_not_found());
 }
 
-TEST_F(RecordFileTest, FailedCloseIsTold) {
-  faulty_.fail_next(Operation::kClose);
-  Status status = append_record("box", bytes_of("aaaaa"));
-  EXPECT_EQ(status.message(),
-            "could not close the file box: the disk could not be read or written");
+// What decides is the flush: a close that fails after it lost nothing, and a caller told of a
+// failure would do the work again (a message delivered twice, an account saved twice).
+TEST_F(RecordFileTest, ACloseThatFailsAfterTheFlushIsNoFailure) {
+  struct Case {
+    const char* what;
+    std::function<Status()> work;
+    const char* closed;  // the file whose close fails
+    const char* left;    // the box afterwards
+  };
+  const Case cases[] = {
+      {"append", [] { return append_record("box", bytes_of("ccccc")); }, "box", "aaaaabbbbbccccc"},
+      {"rewrite", [this] { return drop("a"); }, "tmp", "bbbbb"},
+      {"whole file", [] { return write_whole_file("box", bytes_of("ddddd")); }, "box", "ddddd"},
+  };
+  for (const Case& c : cases) {
+    put_file("box", "aaaaabbbbb");
+    faulty_.fail_next(Operation::kClose);
+    testing::internal::CaptureStderr();
+    Status status = c.work();
+    const std::string noted = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status.ok()) << c.what << ": " << status.message();
+    EXPECT_FALSE(faulty_.pending(Operation::kClose)) << c.what;
+    EXPECT_EQ(file_bytes("box"), c.left) << c.what;
+    EXPECT_FALSE(file_exists("tmp")) << c.what;
+    EXPECT_EQ(noted, "zjmail: the file " + std::string(c.closed) +
+                         " was flushed to disk and is kept, but closing it failed: " +
+                         fault_status(Fault::kIoError).message() + "\n")
+        << c.what;
+  }
 }
 
 // A short write whose taking back fails too leaves part of a record; the next append must

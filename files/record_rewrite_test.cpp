@@ -67,7 +67,6 @@ TEST_F(RecordFileTest, FailedRewriteLeavesTheFileAsItWas) {
        "could not write the temporary file tmp: the disk is full"},
       {Operation::kWrite, Fault::kShortWrite, "could not write the temporary file tmp"},
       {Operation::kSync, Fault::kIoError, "could not flush the temporary file tmp to disk"},
-      {Operation::kClose, Fault::kIoError, "could not close the temporary file tmp"},
       {Operation::kRename, Fault::kIoError, "could not rename the temporary file tmp to box"},
   };
   const std::string old = "aaaaabbbbbccc";

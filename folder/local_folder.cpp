@@ -83,6 +83,8 @@ rules::SignIn LocalFolder::sign_in(std::string_view id, std::string_view passwor
 
 void LocalFolder::sign_out() {}
 
+bool LocalFolder::gone() { return files::folder_gone(); }
+
 bool LocalFolder::find_account(rules::Account& into, std::string_view address) {
   return rules::find_account(into, address);
 }

@@ -16,6 +16,7 @@ class LocalFolder : public MailFolder {
   rules::SignIn sign_in(std::string_view id, std::string_view password, rules::Account& into,
                         const std::function<void()>& waiting) override;
   void sign_out() override;
+  bool gone() override;
   bool find_account(rules::Account& into, std::string_view address) override;
   rules::AddressStanding address_standing(std::string_view address) override;
   rules::Registered register_account(const rules::Account& record,

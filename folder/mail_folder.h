@@ -47,6 +47,9 @@ class MailFolder {
   // Nobody is signed in any more.
   virtual void sign_out() = 0;
 
+  // Whether the folder itself is gone (removed while the program runs), so that a missing
+  // account or mailbox means nothing. Through the service, the service's own business.
+  virtual bool gone() { return false; }
   // Whether the address is registered; the first record of it is left in `into` (through the
   // service only its address: another account's record is not the caller's to see).
   virtual bool find_account(rules::Account& into, std::string_view address) = 0;

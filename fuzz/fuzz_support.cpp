@@ -64,10 +64,13 @@ class CurrentBackend : public screen::Backend {
   screen::Backend* backend_ = nullptr;
 };
 
-// The device as a fresh one is: graphics closed and blank, console empty, default styles.
+// The device as a fresh one is: graphics closed and blank, console empty, default styles. Its
+// pixels are skipped, as in a headless run without snapshots: no one looks at them, and drawing
+// every line a long listing scrolls made inputs of 10^6 keys take minutes, past any timeout.
 screen::Device& fresh_device(screen::Backend& backend) {
   static CurrentBackend current;
-  static screen::Device device(current, {{app::settings().driver_dir, "."}, nullptr, {}});
+  static screen::Device device(
+      current, {{app::settings().driver_dir, "."}, nullptr, {}, screen::Pixels::kSkipped});
   current.use(backend);
   device.initgraph();
   device.closegraph();

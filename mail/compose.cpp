@@ -25,8 +25,9 @@ using app::g;
 
 constexpr std::size_t kMaxBody = 254;
 
-// Asks for the recipient until a registered address is given.
-void read_recipient(msg& m) {
+// Asks for the recipient until a registered address is given; false when the folder is gone,
+// where no address would ever be found.
+bool read_recipient(msg& m) {
   for (;;) {
     clrscr();
     closegraph();
@@ -36,7 +37,13 @@ void read_recipient(msg& m) {
     std::string to;
     cin >> to;
     files::set_text(m.toid, to);
-    if (folder::current().find_account(g.s, m.toid)) return;
+    if (folder::current().find_account(g.s, m.toid)) return true;
+    if (folder::current().gone()) {
+      cout << "\n\n\t\tThe Mail Folder Is Gone.";
+      getch();
+      closegraph();
+      return false;
+    }
     cout << "\n\n\t\t\tEmail Id Does Not Exist.\n\t\t\tPlease Enter Again.";
     getch();
   }
@@ -73,7 +80,7 @@ void tell(const files::Status& reason) { write_below(20, reason.message()); }
 }  // namespace
 
 void msg::compose_mail() {
-  read_recipient(*this);
+  if (!read_recipient(*this)) return;  // back to the home menu
   cout << "\n\nSubject ::";
   files::set_text(sub, read_fresh_line());
   cout << "\n\nMessage ::\n\n";

@@ -18,6 +18,7 @@
 #include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
+#include "screen/wrap.h"
 
 namespace mail {
 namespace {
@@ -105,6 +106,14 @@ bool list(const MailboxScreen& screen, const std::string& mailbox, std::vector<L
   return opened;
 }
 
+// Why the mailbox could not be listed, for a line of its own; success when it is simply not
+// there yet. Asked only once the listing failed, so that a listing opens its mailbox once.
+files::Status why_not_listed(const std::string& mailbox) {
+  return folder::current().read_mailbox(
+      mailbox, [](std::int64_t, std::uint64_t) { return files::ScanStep::kStop; },
+      [](std::span<const std::uint8_t>) { return files::ScanStep::kStop; });
+}
+
 enum class Pass { kAgain, kDone };
 
 Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
@@ -113,7 +122,12 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
   initgraph();
   std::vector<Listed> listed;
   if (!list(screen, mailbox, &listed)) {
-    cout << "\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue.....";
+    // A mailbox that is there but cannot be opened says why on the line below, from its first
+    // column as the other failure lines do, so that the reason keeps to one line.
+    const files::Status why = why_not_listed(mailbox);
+    cout << "\n\n\n\t\tYou Have No Mail \n";
+    if (!why.ok()) cout << wrap_words(why.message(), "");
+    cout << "\n\t\tPlease Any Key to continue.....";
     getch();
     return Pass::kDone;
   }

@@ -67,6 +67,7 @@ class Device {
   // The graphics with the console drawn over them; only for a device whose pixels are drawn.
   const Framebuffer& picture();
   const Console& console() const { return console_; }
+  bool draws_pixels() const { return draws_pixels_; }
 
  private:
   int take_key(KeyReader reader, bool masked = false);

@@ -6,6 +6,11 @@
 namespace screen {
 
 void install_interrupt_handlers();
+// From the program's first moment until its handlers are installed (or, for a command beside
+// the screens, until the signals' own actions apply again) the signals wait, pending: one that
+// comes while the program starts then ends it as at any later moment, with 128 + N.
+void hold_interrupts();
+void release_interrupts();
 bool interrupted();
 // The signal's exit status (128 + signal number) once interrupted.
 int interrupt_status();

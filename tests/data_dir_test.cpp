@@ -53,6 +53,27 @@ TEST(DataDir, FilesGoToTheNamedFolderAndUserPathsStayWhereTheProgramStarted) {
   }
 }
 
+// A folder removed while the program runs holds no account: compose says the folder is gone
+// and goes back to the home menu, instead of asking for a recipient that can never be found.
+TEST(DataDir, ComposeInAFolderThatIsGoneSaysSoAndReturnsToTheHomeMenu) {
+  ProgramFolder folder;
+  fs::create_directory(folder.path() / "mail");
+  folder.write_file("mail/zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw") +
+                                           account_image("Bob", "Lee", "bob@x.org", "pw"));
+  StartedRun started = folder.start_piped("", {"--data-dir=mail"});
+  started.feed(splash_key() + sign_in("ann@x.org"));
+  ASSERT_TRUE(started.wait_until_shown("Select Your Choice[1 to 5]:"));
+  fs::remove_all(folder.path() / "mail");
+  started.feed("1\nbob@x.org\n");
+  ASSERT_TRUE(started.wait_until_shown("\n\n\t\tThe Mail Folder Is Gone."));
+  started.feed("k" + log_out() + exit_choice());
+  const ProgramRun run = started.wait();
+  EXPECT_EQ(run.status, 1) << run.error_output;
+  EXPECT_EQ(count_of(run.console_text(), "Email Id Does Not Exist."), 0);
+  EXPECT_EQ(count_of(run.drawn_texts(), "Select Your Choice[1 to 5]:"), 2);
+  EXPECT_EQ(count_of(run.drawn_texts(), "Sending Mail Please Wait"), 0);
+}
+
 TEST(DataDir, AFolderThatCannotBeUsedIsRefusedBeforeAnyScreen) {
   struct Case {
     std::vector<std::string> args;

@@ -152,6 +152,31 @@ TEST_F(FailurePaths, ARegistrationWhoseWelcomeFailsSaysSoAndKeepsTheAccount) {
   }
 }
 
+// What decides is the flush: a close that fails after it leaves the record on disk, and a screen
+// that said otherwise would have the user send the message or register again.
+TEST_F(FailurePaths, ACloseThatFailsAfterTheFlushIsToldAsDone) {
+  ann_writes_to_bob();
+  disk().fail_next(Operation::kClose);  // the inbox copy's
+  type("k");
+  screen::initgraph();
+  testing::internal::CaptureStderr();
+  mail::write_msg();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("closing it failed"), std::string::npos);
+  EXPECT_TRUE(saw("Message will Successful Sent."));
+  EXPECT_FALSE(saw("Message Could Not Be Sent."));
+  EXPECT_EQ(files::file_bytes("sbob@x.org").size(), 389u);
+
+  std::filesystem::remove("zjmail.txt");
+  disk().fail_next(Operation::kClose);  // the account record's
+  type("Cy\rLee\rRome\rcy@x.org\npw\rk");
+  testing::internal::CaptureStderr();
+  accounts::write_newuser();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("closing it failed"), std::string::npos);
+  EXPECT_FALSE(saw("Registration Failed: Account Not Saved."));
+  EXPECT_EQ(files::file_bytes("zjmail.txt").size(), 107u);
+  EXPECT_EQ(files::file_bytes("scy@x.org").size(), 389u);  // the welcome message
+}
+
 // Whitespace runs as single blanks, so that a reason wrapped over rows reads as one line.
 std::string collapsed(const std::string& text) {
   std::string out;

@@ -1,8 +1,11 @@
 // The listings and reading and deleting by id, over mailbox files laid out by hand.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "testing/key_script.h"
 #include "testing/program_run.h"
@@ -85,6 +88,46 @@ TEST_F(MailboxScreens, AnEmptyMailboxHasAHeadingAndNoRowsAMissingOneHasNoMail) {
       run.console_text().find("\n\n\n\t\tYou Have No Mail \n\n\t\tPlease Any Key to continue....."),
       std::string::npos);
   EXPECT_EQ(run.console_text().find("Select Your Choice[0 to 2]"), std::string::npos);
+}
+
+// An inbox that is there but cannot be opened has no mail to show either; the line below says
+// why, where a missing one leaves it blank.
+TEST_F(MailboxScreens, AnInboxThatCannotBeOpenedHasNoMailAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a link", [](const auto& at) { std::filesystem::create_symlink("elsewhere", at); },
+       "the name is a link, not a file"},
+      {"a FIFO", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       "not a plain file"},
+      {"a second name",
+       [](const auto& at) {
+         std::ofstream(at.string() + "-first") << "";
+         std::filesystem::create_hard_link(at.string() + "-first", at);
+       },
+       "the file has other names"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path inbox = folder.path() / "sann@x.org";
+    std::filesystem::remove(inbox);
+    c.plant(inbox);
+    const ProgramRun run = as_ann("2\nk");
+    ASSERT_EQ(run.status, 1) << c.what << ": " << run.error_output;
+    const std::string shown = run.console_text();
+    const std::string notice = "\n\n\n\t\tYou Have No Mail \ncould not open the mailbox ";
+    const std::size_t at = shown.find(notice);
+    ASSERT_NE(at, std::string::npos) << c.what << ": " << shown;
+    const std::size_t end = shown.find("\n\t\tPlease Any Key to continue.....", at);
+    ASSERT_NE(end, std::string::npos) << c.what << ": " << shown;
+    const std::string reason = shown.substr(at + notice.size(), end - at - notice.size());
+    EXPECT_EQ(reason.rfind("sann@x.org: ", 0), 0u) << c.what << ": " << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << c.what << ": one line: " << reason;
+    EXPECT_NE(reason.find(c.why), std::string::npos) << c.what << ": " << reason;
+    EXPECT_EQ(shown.find("Select Your Choice[0 to 2]"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(MailboxScreens, AWrongChoiceListsTheMailboxAgain) {

@@ -69,6 +69,37 @@ TEST(Signals, EndTheProgramWhileItWaitsForTheFoldersLock) {
   }
 }
 
+// A signal pending as the program starts stands for one that comes in its first milliseconds,
+// before its handlers are in place: it ends the program at its first wait, as any other does.
+TEST(Signals, EndTheProgramWhenTheyComeAsItStarts) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    ProgramFolder folder;
+    folder.write_file("keys", splash_key() + exit_choice());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, sig);
+      if (::chdir(folder.path().c_str()) != 0 || ::sigprocmask(SIG_BLOCK, &held, nullptr) != 0)
+        ::_exit(127);
+      ::raise(sig);
+      const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+      ::execl(ZJMAIL_BINARY, ZJMAIL_BINARY, "--keys=keys", "--trace=trace",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << strsignal(sig) << ": " << folder.read_file(".err");
+    EXPECT_NE(folder.read_file("trace").find(
+                  "{\"op\":\"exit\",\"status\":" + std::to_string(128 + sig) + "}"),
+              std::string::npos)
+        << strsignal(sig);
+  }
+}
+
 // The program under a file-size limit that the account file has nearly reached. Run without
 // the test helper's trace, which the limit would cut short too.
 TEST(FileSizeLimit, MakesAWriteFailAsOnAFullDisk) {

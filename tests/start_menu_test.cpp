@@ -289,6 +289,20 @@ TEST(CommandLine, APathInAMissingFolderNamesTheFolder) {
   }
 }
 
+// "-" names standard output, as it names standard input for --keys: no file of that name.
+TEST(CommandLine, ATraceOfDashGoesToStandardOutput) {
+  ProgramFolder folder;
+  folder.write_file("keys", splash_key());
+  const std::string out = (folder.path() / "out").string();
+  const auto [status, said] =
+      run_with(folder, {"--keys=keys", "--trace=-"}, "/dev/null", out.c_str());
+  EXPECT_EQ(status, 3) << said;
+  EXPECT_FALSE(folder.exists("-"));
+  const std::string traced = folder.read_file("out");
+  EXPECT_EQ(traced.rfind("{\"op\":\"initgraph\"}\n", 0), 0u) << traced.substr(0, 200);
+  EXPECT_NE(traced.find("{\"op\":\"exit\",\"status\":3}\n"), std::string::npos);
+}
+
 // The terminal backend names which of standard input and output is not a terminal.
 TEST(CommandLine, TheTerminalBackendNamesWhatIsNotATerminal) {
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
