@@ -202,8 +202,9 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   if (!appended.ok() && file->created()) return take_back_created(*file, path, appended);
   Status closed = file->close();
   if (appended.ok() && !closed.ok()) note_failed_close(path, closed);
-  // A file the append created is only sure to be found after a power cut once its folder is.
-  if (appended.ok()) (void)disk().sync_dir();
+  // A file the append created is only sure to be found after a power cut once its folder is;
+  // an append to a file that was there changes no entry of the folder, so it is not flushed.
+  if (appended.ok() && file->created()) (void)disk().sync_dir();
   return appended;
 }
 

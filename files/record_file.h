@@ -39,7 +39,8 @@ bool read_record_blocks(std::string_view name, std::size_t record_size,
 // Adds one record at the end, creating the file (owner only) when missing. The record is
 // written whole or not at all; an incomplete record left by an earlier failure is cut off
 // first, so the new one starts on a record boundary. A file the append created and could not
-// write is removed again.
+// write is removed again. The record is flushed to disk, and the folder too when the append
+// created the file (an append to a file that was there adds no entry to flush).
 Status append_record(std::string_view name, std::span<const std::uint8_t> record);
 
 // Replaces the file by the records for which `keep` is true, in their order, written to

@@ -4,7 +4,13 @@
 
 #include <string>
 
+#include "files/disk.h"
 #include "files/fixed_text.h"
+#include "rules/account_file.h"
+#include "rules/mailbox.h"
+#include "rules/names.h"
+#include "testing/faulty_disk.h"
+#include "testing/scratch_dir.h"
 
 namespace rules {
 namespace {
@@ -32,6 +38,65 @@ TEST(Composed, OnlyWhatTheComposeScreenCouldHaveTakenIsDelivered) {
     files::set_text(m.sub, c.subject);
     files::set_text(m.body, c.body);
     EXPECT_EQ(check_composed(m).ok(), c.taken) << c.what;
+  }
+}
+
+Account account(const char* email) {
+  Account a;
+  files::set_text(a.email, email);
+  files::set_text(a.pass, "pw");
+  return a;
+}
+
+Message message(const char* subject) {
+  Message m;
+  m.setmsgid(16);
+  files::set_text(m.toid, "bob@x.org");
+  files::set_text(m.frmid, "ann@x.org");
+  files::set_text(m.sub, subject);
+  return m;
+}
+
+std::size_t count(const std::string& mailbox) {
+  std::size_t n = 0;
+  scan_messages(mailbox, [&](const Message&) {
+    ++n;
+    return files::ScanStep::kContinue;
+  });
+  return n;
+}
+
+// A send flushes each mailbox it appends to, and the folder only where an append made a new
+// file: an append to a file that was there adds no entry to lose in a power cut.
+TEST(Send, FlushesTheFolderOnlyForAMailboxItCreated) {
+  const struct {
+    const char* what;
+    bool inbox_there, sent_there;
+    int folder_syncs;
+  } cases[] = {
+      {"both mailboxes there", true, true, 0},
+      {"a new inbox", false, true, 1},
+      {"both new", false, false, 2},
+  };
+  for (const auto& c : cases) {
+    files::ScratchDir dir;
+    ASSERT_TRUE(append_account(account("ann@x.org")).ok());
+    ASSERT_TRUE(append_account(account("bob@x.org")).ok());
+    const std::string inbox = inbox_name("bob@x.org");
+    if (c.inbox_there) {
+      ASSERT_TRUE(append_message(inbox, message("earlier")).ok());
+    }
+    if (c.sent_there) {
+      ASSERT_TRUE(append_message("ann@x.org", message("earlier")).ok());
+    }
+    files::FaultyDisk faulty(files::disk());
+    files::DiskOverride use(faulty);
+    ASSERT_TRUE(append_for("bob@x.org", inbox, message("hi"), "the address").ok()) << c.what;
+    ASSERT_TRUE(keep_sent_copy("ann@x.org", false, message("hi")).ok()) << c.what;
+    EXPECT_EQ(faulty.calls(files::Operation::kSync), 2) << c.what;
+    EXPECT_EQ(faulty.calls(files::Operation::kSyncDir), c.folder_syncs) << c.what;
+    EXPECT_EQ(count(inbox), c.inbox_there ? 2u : 1u) << c.what;
+    EXPECT_EQ(count("ann@x.org"), c.sent_there ? 2u : 1u) << c.what;
   }
 }
 

@@ -33,7 +33,8 @@ bool scan_message_images(
 // `listed` holds the digest (Message::digest_of) of each listed record of that id, so that a
 // record goes only if a listed one had its bytes, and of k equal listed records at most k go.
 // Records that arrived since the listing, or slid into its place after another program's
-// delete, are kept whatever their id. Afterwards the mailbox exists, holding whole records
+// delete, are kept whatever their id. With nothing listed, a mailbox of whole records is not
+// touched (a missing one stays missing); otherwise it exists afterwards, holding whole records
 // only. On failure it is as it was.
 files::Status delete_messages(std::string_view mailbox, int id,
                               std::span<const Message::Digest> listed);

@@ -1,8 +1,10 @@
 #include "rules/mailbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,33 @@ TEST_F(MailboxTest, DeleteKeepsARecordOfTheIdThatTheListingDidNotShow) {
     return files::ScanStep::kContinue;
   });
   EXPECT_EQ(subjects, (std::vector<std::string>{"welcome", "new"}));
+}
+
+// A delete of an id the listing did not show leaves the very file it found: the same inode,
+// not touched since an hour ago, and no temporary file was made for it.
+TEST_F(MailboxTest, ADeleteThatMatchesNothingChangesNoFile) {
+  fill("box", {16, 17});
+  const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time("box", hour_ago);
+  struct stat before {};
+  ASSERT_EQ(stat("box", &before), 0);
+  files::FaultyDisk faulty(files::disk());
+  files::DiskOverride use(faulty);
+  for (int id : {18, 16}) {
+    const Digests none = id == 18 ? listed("box", id) : Digests{};  // 16: listed, then gone
+    ASSERT_TRUE(delete_messages("box", id, none).ok()) << id;
+  }
+  EXPECT_TRUE(delete_messages("gone", 16, {}).ok());
+  struct stat after {};
+  ASSERT_EQ(stat("box", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ids("box"), (Ids{16, 17}));
+  EXPECT_FALSE(files::file_exists("gone")) << "a missing mailbox stays missing";
+  EXPECT_EQ(faulty.calls(files::Operation::kOpenWrite), 0);
+  EXPECT_EQ(faulty.calls(files::Operation::kRename), 0);
+  EXPECT_FALSE(files::file_exists(kMailboxTemp));
 }
 
 TEST_F(MailboxTest, DeleteDropsAnIncompleteTail) {
