@@ -88,9 +88,10 @@ std::chrono::milliseconds Limits::backoff(int in_a_row) const {
 
 Status Limits::begin_sign_in(const Client& client, std::string_view account,
                              SignInAttempt* attempt) {
-  const TimePoint now = clock_.now();
   std::string name = folded(account);
   const std::lock_guard hold(mutex_);
+  // Read under the lock: a time read before another attempt's end would lengthen the wait.
+  const TimePoint now = clock_.now();
   forget_old(now);
   Hourly& mine = client_failures_[client];
   if (current(mine, now) > std::uint64_t(config_.login_failures))
@@ -111,8 +112,8 @@ Status Limits::begin_sign_in(const Client& client, std::string_view account,
 
 void Limits::finish_sign_in(const Client& client, const std::string& account, bool checked,
                             bool success) {
-  const TimePoint now = clock_.now();
   const std::lock_guard hold(mutex_);
+  const TimePoint now = clock_.now();
   Failures& pair = pairs_[Pair{client, account}];
   pair.under_way = false;
   if (!checked) return;
@@ -127,8 +128,8 @@ void Limits::finish_sign_in(const Client& client, const std::string& account, bo
 }
 
 Status Limits::take_registration(const Client& client) {
-  const TimePoint now = clock_.now();
   const std::lock_guard hold(mutex_);
+  const TimePoint now = clock_.now();
   forget_old(now);
   std::uint64_t& used = current(registrations_, client, now);
   if (used >= std::uint64_t(config_.registrations)) {
@@ -140,8 +141,8 @@ Status Limits::take_registration(const Client& client) {
 }
 
 Status Limits::take_sent_bytes(const Client& client, std::uint64_t bytes) {
-  const TimePoint now = clock_.now();
   const std::lock_guard hold(mutex_);
+  const TimePoint now = clock_.now();
   forget_old(now);
   if (bytes > config_.sent_bytes)
     return Status::error("the message is larger than all the mail you may send in an hour");
