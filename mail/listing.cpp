@@ -84,23 +84,86 @@ void write_row_of(std::span<const std::uint8_t> image, files::Field address) {
              text_in(image, msg::kMdate, msg::kMdate.size)});
 }
 
+// How many console lines a record's row takes from column 1: one, or two where the address
+// and the subject run past their columns far enough to pass column 80 (the id and the date never
+// do). The same count as write_row_of's line would make.
+int lines_of_row(std::span<const std::uint8_t> image, files::Field address) {
+  const auto width = [&](files::Field field, std::size_t column) {
+    return std::max(column, text_in(image, field, field.size - 1).size());
+  };
+  return static_cast<int>((8 + width(address, 22) + width(msg::kSub, 20) + 22) /
+                          Console::kColumns) +
+         1;
+}
+
+// The rows of a listing as the console is to end up with them. Where nothing is traced, a row
+// that at least Console::kRows more rows follow would scroll off unseen, so only its lines are
+// counted; the last rows, held back until the scan ends, are written. Traced, every row is.
+class RowWriter {
+ public:
+  explicit RowWriter(files::Field address) : address_(address), traced_(output_traced()) {}
+
+  void add(std::span<const std::uint8_t> images) {
+    if (traced_) {
+      for (std::size_t at = 0; at < images.size(); at += msg::kImageSize)
+        write_row_of(images.subspan(at, msg::kImageSize), address_);
+      return;
+    }
+    const std::size_t kept = kKept * msg::kImageSize;
+    if (images.size() >= kept) {
+      pass(held_);
+      held_.clear();
+      pass(images.first(images.size() - kept));
+      images = images.last(kept);
+    }
+    held_.insert(held_.end(), images.begin(), images.end());
+    if (held_.size() > kept) {
+      pass(std::span(held_).first(held_.size() - kept));
+      held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(kept));
+    }
+  }
+
+  // Writes the rows held back.
+  void finish() {
+    for (std::size_t at = 0; at < held_.size(); at += msg::kImageSize)
+      write_row_of(std::span(held_).subspan(at, msg::kImageSize), address_);
+    held_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kKept = Console::kRows;  // a row takes one line at least
+
+  void pass(std::span<const std::uint8_t> images) {
+    std::int64_t lines = 0;
+    for (std::size_t at = 0; at < images.size(); at += msg::kImageSize)
+      lines += lines_of_row(images.subspan(at, msg::kImageSize), address_);
+    if (lines > 0) pass_unseen_lines(lines);
+  }
+
+  files::Field address_;
+  bool traced_;
+  std::vector<std::uint8_t> held_;
+};
+
 // The heading and a row for every whole record; false when the mailbox cannot be opened.
 // *listed tells the records shown. g.m ends holding the last of them, as when every record is
 // read into it.
 bool list(const MailboxScreen& screen, const std::string& mailbox, std::vector<Listed>* listed) {
   listed->clear();
   std::array<std::uint8_t, msg::kImageSize> last;
+  RowWriter rows(screen.address);
   const bool opened =
       folder::current().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
         if (listed->empty()) heading(screen);
+        rows.add(images);
         for (std::size_t at = 0; at < images.size(); at += msg::kImageSize) {
           const auto record = images.subspan(at, msg::kImageSize).first<msg::kImageSize>();
-          write_row_of(record, screen.address);
           listed->push_back({msg::id_in(record), msg::digest_of(record)});
         }
         std::memcpy(last.data(), images.data() + images.size() - last.size(), last.size());
         return files::ScanStep::kContinue;
       });
+  rows.finish();
   if (opened && listed->empty()) heading(screen);
   if (!listed->empty()) g.m = msg::from_image(last);
   return opened;

@@ -1,6 +1,10 @@
 // Reading and deleting by id, and the two message views.
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "app/banner.h"
@@ -51,12 +55,22 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   const int id = screen::read_choice().value_or(kNoId);
   // One record at a time, however many match: the mailbox stays open for reading while a view
   // waits for its key (it takes no lock, and a rewrite by another program replaces the file by
-  // a rename, so this read goes on in the file as it stood).
-  folder::current().scan_messages(mailbox, [&](const msg& record) {
-    g.m = record;
-    (g.m.*screen.view)(id);
+  // a rename, so this read goes on in the file as it stood). Only a record whose stored id is
+  // the one typed is decoded; g.m ends holding the last record, as when every one is read into it.
+  std::array<std::uint8_t, msg::kImageSize> last;
+  bool any = false;
+  folder::current().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
+    for (std::size_t at = 0; at < images.size(); at += msg::kImageSize) {
+      const auto record = images.subspan(at, msg::kImageSize).first<msg::kImageSize>();
+      if (msg::id_in(record) != id) continue;
+      g.m = msg::from_image(record);
+      (g.m.*screen.view)(id);
+    }
+    std::memcpy(last.data(), images.data() + images.size() - last.size(), last.size());
+    any = true;
     return files::ScanStep::kContinue;
   });
+  if (any) g.m = msg::from_image(last);
 }
 
 void delete_by_id(const std::string& mailbox, const std::vector<Listed>& listed) {

@@ -44,20 +44,45 @@ int Message::id_in(std::span<const std::uint8_t, kImageSize> image) {
   return files::get_fixed16(image, kMsgid);
 }
 
+namespace {
+
+// One step of the digest: for a fixed state a different word gives a different state, and for a
+// fixed word a different state does too, so a change of any one word reaches the end.
+std::uint64_t digest_step(std::uint64_t state, std::uint64_t word) {
+  const std::uint64_t mixed = (state ^ word) * 0x9e3779b97f4a7c15u;
+  return mixed << 27 | mixed >> 37;
+}
+
+}  // namespace
+
 // Over the image as the record reads (what image() writes of from_image()): the folder
-// service hands listings over in that form, and the rewrite digests the file's own bytes.
+// service hands listings over in that form, and the rewrite digests the file's own bytes. A
+// listing digests every record it shows, so the words go in four independent lanes.
 Message::Digest Message::digest_of(std::span<const std::uint8_t, kImageSize> image) {
-  std::array<std::uint8_t, kImageSize> plain{};
+  std::array<std::uint8_t, kImageSize + 3> plain{};  // whole words, the last padded with zeros
+  std::memcpy(plain.data(), image.data(), kImageSize);
   const auto keep = [&](Field field, std::size_t longest) {
-    const auto* text = image.data() + field.offset;
-    const auto* end = std::find(text, text + longest, std::uint8_t{0});
-    std::copy(text, end, plain.begin() + static_cast<std::ptrdiff_t>(field.offset));
+    const void* end = std::memchr(plain.data() + field.offset, 0, longest);
+    const std::size_t length =
+        end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - plain.data()) -
+                  field.offset
+            : longest;
+    std::memset(plain.data() + field.offset + length, 0, field.size - length);
   };
-  std::copy_n(image.begin(), kMsgid.size, plain.begin());  // the id: two bytes, no terminator
   for (const Field field : {kToid, kFrmid, kSub, kBody}) keep(field, field.size - 1);
   keep(kMdate, kMdate.size);
-  Digest digest = 0xcbf29ce484222325u;  // FNV-1a
-  for (const std::uint8_t byte : plain) digest = (digest ^ byte) * 0x100000001b3u;
+  constexpr std::size_t kWords = plain.size() / 8;
+  static_assert(kWords == 49 && plain.size() % 8 == 0);
+  std::uint64_t lane[4] = {0xcbf29ce484222325u, 1, 2, 3};
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 4 <= kWords; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::memcpy(&word, plain.data() + 8 * (i + k), sizeof word);
+      lane[k] = digest_step(lane[k], word);
+    }
+  std::memcpy(&word, plain.data() + 8 * (kWords - 1), sizeof word);
+  std::uint64_t digest = digest_step(lane[0], word);
+  for (std::size_t k = 1; k < 4; ++k) digest = digest_step(digest, lane[k]);
   return digest;
 }
 

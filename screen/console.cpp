@@ -136,6 +136,14 @@ void Console::new_line() {
   ++scrolled_rows_;
 }
 
+void Console::pass_lines(std::int64_t lines) {
+  cells_.cursor_column = 1;
+  const int down = static_cast<int>(std::min<std::int64_t>(lines, kRows - cells_.cursor_row));
+  cells_.cursor_row += down;
+  cells_.scroll_up(lines - down);
+  scrolled_rows_ += lines - down;
+}
+
 void Console::back_space() {
   if (cells_.cursor_column > 1) {
     --cells_.cursor_column;

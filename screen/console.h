@@ -27,6 +27,10 @@ class Console {
   // column after the next multiple of 8, "\b" steps back over the previous cell and blanks it.
   void write(std::string_view text);
 
+  // What writing text that ends in `lines` line ends, from column 1, does to the cursor and the
+  // scrolls, without storing the text: for output that later output scrolls off the screen.
+  void pass_lines(std::int64_t lines);
+
   int column() const { return cells_.cursor_column; }
   int row() const { return cells_.cursor_row; }
   // How many rows the screen has scrolled up since the console was made; clear() keeps it, so

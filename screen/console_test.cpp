@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace screen {
 namespace {
@@ -21,6 +22,50 @@ TEST(Console, WrapsAfterColumnEightyAndScrollsBelowTheLastRow) {
   EXPECT_EQ(c.row_text(29), "line 31");
   EXPECT_EQ(c.row_text(30), "");
   EXPECT_EQ(c.row(), 30);
+}
+
+// Rows of a listing, some long enough to wrap: `rows` of them, with how many lines they take.
+std::pair<std::string, int> listing_rows(int rows) {
+  std::string text;
+  int lines = 0;
+  for (int i = 0; i < rows; ++i) {
+    const int length = i % 3 == 0 ? 100 : i % 7 == 0 ? 80 : 72;
+    text += std::string(static_cast<std::size_t>(length), static_cast<char>('a' + i % 26)) + "\n";
+    lines += length / Console::kColumns + 1;
+  }
+  return {text, lines};
+}
+
+void expect_same_console(const Console& a, const Console& b, const std::string& name) {
+  EXPECT_EQ(a.column(), b.column()) << name;
+  EXPECT_EQ(a.row(), b.row()) << name;
+  EXPECT_EQ(a.scrolled_rows(), b.scrolled_rows()) << name;
+  for (int row = 1; row <= Console::kRows; ++row)
+    for (int col = 1; col <= Console::kColumns; ++col) {
+      const Cell& x = a.cells().at(col, row);
+      const Cell& y = b.cells().at(col, row);
+      ASSERT_TRUE(x.ch == y.ch && x.colour == y.colour)
+          << name << ": the cell at column " << col << ", row " << row << " differs";
+    }
+}
+
+// Lines passed over unseen leave the console as writing them would, once thirty rows follow:
+// from the top of the screen and from part-way down, fewer than a screen of them or many more.
+TEST(Console, PassedLinesThatScrollOffLeaveTheConsoleAsWrittenOnes) {
+  const std::string tail = listing_rows(Console::kRows).first;
+  for (const int before : {0, 4, 40})
+    for (const int passed : {0, 1, 7, 29, 30, 31, 95}) {
+      const std::string name = std::to_string(before) + " rows before, " +
+                               std::to_string(passed) + " passed";
+      const std::string prefix = "\n\n" + listing_rows(before).first;
+      const auto [skipped, skipped_lines] = listing_rows(passed);
+      Console written, passing;
+      written.write(prefix + skipped + tail);
+      passing.write(prefix);
+      passing.pass_lines(skipped_lines);
+      passing.write(tail);
+      expect_same_console(written, passing, name);
+    }
 }
 
 // Every control character after each count of plain ones, so that one falls at every place

@@ -154,6 +154,11 @@ void Device::write(std::string_view text) {
   console_.write(text);
 }
 
+void Device::pass_unseen_lines(std::int64_t lines) {
+  assert(!trace_.enabled() && "traced text is written, never passed");
+  console_.pass_lines(lines);
+}
+
 void Device::echo(std::string_view text) {
   trace_.echo(text);
   console_.write(text);

@@ -50,6 +50,10 @@ class Device {
   void clrscr();
   void gotoxy(int column, int row);
   void write(std::string_view text);
+  // Whether every operation goes to a trace: then all text must be written as it is.
+  bool traced() const { return trace_.enabled(); }
+  // Console::pass_lines, for text that no one will see: only where nothing is traced.
+  void pass_unseen_lines(std::int64_t lines);
 
   // A fresh key press, not echoed.
   int getch();

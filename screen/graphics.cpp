@@ -92,6 +92,10 @@ void write_flushed(std::string_view text) {
   cout.flush();
 }
 
+bool output_traced() { return device().traced(); }
+
+void pass_unseen_lines(std::int64_t lines) { shown().pass_unseen_lines(lines); }
+
 void install(Device* device) {
   if (g_device) g_out.flush_pending();
   g_device = device;

@@ -2,6 +2,7 @@
 // The screen services under the names the screens use. Each forwards to the installed device,
 // so a test can install a device of its own and drive one screen alone.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -43,5 +44,10 @@ extern std::istream cin;
 // `cout.write(...)` and `cout.flush()` hand it over, without the stream's costs per call: for
 // a listing's rows, one at a time.
 void write_flushed(std::string_view text);
+// Whether the screen operations go to a trace, which must then be handed every text as it is.
+bool output_traced();
+// Where nothing is traced: text of `lines` line ends, written from column 1, that later output
+// will scroll off the screen unseen, counted without being written (what cout holds goes first).
+void pass_unseen_lines(std::int64_t lines);
 
 }  // namespace screen

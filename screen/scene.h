@@ -42,6 +42,15 @@ class ConsoleCells {
     static constexpr std::array<Cell, kColumns> kBlankRow{};
     std::copy(kBlankRow.begin(), kBlankRow.end(), &at(1, kRows));  // a row lies side by side
   }
+  // The same `rows` times over, at the cost of at most one screen.
+  void scroll_up(std::int64_t rows) {
+    if (rows < kRows) {
+      for (; rows > 0; --rows) scroll_up();
+      return;
+    }
+    ring_.fill(Cell{});
+    top_ = static_cast<int>((top_ + rows) % kRows);
+  }
 
  private:
   int index(int column, int row) const {
