@@ -341,5 +341,29 @@ TEST_F(ServiceAttacks, StalledAndFloodingClientsDelayAnotherSendByATurnAtMost) {
   EXPECT_EQ(fs::file_size(folder() / "sf3@x.org"), big.size()) << "every rewrite kept its mail";
 }
 
+// Only a login the settings name as a front end may tag its connections, once each; its
+// tagged clients then count as clients of their own.
+TEST_F(ServiceAttacks, OnlyAFrontEndTagsItsClientsAndEachCountsOnItsOwn) {
+  write_config("front_ends = root\nregistrations = 1\n");
+  ASSERT_TRUE(start_service()) << service_errors();
+  WireClient stranger = greeted_as(ann().uid);
+  const auto tag = [](const std::string& address) { return Writer(Kind::kTag).text(address); };
+  EXPECT_FALSE(stranger.ask_status(tag("192.0.2.7")).ok()) << "ann's login is no front end";
+
+  WireClient first = greeted_as(0);
+  ASSERT_TRUE(first.ask_status(tag("192.0.2.7")).ok());
+  EXPECT_FALSE(first.ask_status(tag("192.0.2.8")).ok()) << "a connection is tagged once";
+  EXPECT_TRUE(register_on(first, account("e1@x.org")).ok());
+  EXPECT_FALSE(register_on(first, account("e2@x.org")).ok()) << "192.0.2.7 has used its one";
+  WireClient again = greeted_as(0);
+  ASSERT_TRUE(again.ask_status(tag("192.0.2.7")).ok());
+  EXPECT_FALSE(register_on(again, account("e3@x.org")).ok()) << "the same client, counted once";
+  WireClient other = greeted_as(0);
+  ASSERT_TRUE(other.ask_status(tag("198.51.100.4")).ok());
+  EXPECT_TRUE(register_on(other, account("e4@x.org")).ok()) << "another client counts apart";
+  WireClient bad = greeted_as(0);
+  EXPECT_FALSE(bad.ask_status(tag("a\nb")).ok()) << "a tag is one line";
+}
+
 }  // namespace
 }  // namespace testing_support
