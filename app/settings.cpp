@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "folder/local_folder.h"
+
 namespace app {
 namespace {
 
@@ -67,6 +69,11 @@ SettingsResult settings_from_environment() {
 }
 
 const Settings& settings() { return g_settings; }
-void use_settings(Settings s) { g_settings = std::move(s); }
+// The in-process folder signs the administrator in with the password in force, for the screens
+// and the commands beside them alike.
+void use_settings(Settings s) {
+  g_settings = std::move(s);
+  folder::local().set_admin_password(g_settings.admin_password);
+}
 
 }  // namespace app
