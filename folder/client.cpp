@@ -20,7 +20,8 @@ Account account_from(std::span<const std::uint8_t> image) {
 }  // namespace
 
 Status ClientFolder::broken() const {
-  return Status::error("the shared folder cannot be used: the folder service has ended the conversation");
+  return Status::error(
+      "the shared folder cannot be used: the folder service has ended the conversation");
 }
 
 bool ClientFolder::ask(const Writer& request, Kind answer) {
@@ -90,8 +91,8 @@ bool ClientFolder::scan_blocks(
   return opened && !broken_;
 }
 
-rules::SignIn ClientFolder::sign_in(std::string_view id, std::string_view password,
-                                    Account& into, const std::function<void()>& waiting) {
+rules::SignIn ClientFolder::sign_in(std::string_view id, std::string_view password, Account& into,
+                                    const std::function<void()>& waiting) {
   using rules::SignIn;
   refusal_ = Status::success();
   if (broken_ || !wire::send_frame(socket_, Writer(Kind::kSignIn).text(id).text(password)).ok() ||
@@ -177,7 +178,7 @@ bool ClientFolder::scan_message_images(std::string_view mailbox, const ImageVisi
 }
 
 Status ClientFolder::delete_messages(std::string_view, std::string_view mailbox, int id,
-                                    std::span<const Message::Digest> listed) {
+                                     std::span<const Message::Digest> listed) {
   if (listed.size() > wire::kMaxDigests)
     return Status::error("more than " + std::to_string(wire::kMaxDigests) +
                          " listed messages have that id, more than one delete can take");

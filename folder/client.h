@@ -3,8 +3,8 @@
 // socket and waits for its answer, so the client process itself never opens a file of the
 // shared folder. Once the service has gone or answered out of turn, every request fails.
 
-#include "folder/wire.h"
 #include "folder/mail_folder.h"
+#include "folder/wire.h"
 
 namespace folder {
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "rules/account_file.h"
+#include "files/fixed_text.h"
 #include "folder/requests.h"
 #include "folder/session.h"
 #include "folder/wire.h"
-#include "files/fixed_text.h"
+#include "rules/account_file.h"
 #include "rules/mailbox.h"
 #include "rules/removal.h"
 #include "testing/scratch_dir.h"
@@ -24,9 +24,9 @@
 namespace folder {
 namespace {
 
-using rules::SignIn;
 using rules::Account;
 using rules::Message;
+using rules::SignIn;
 using wire::Kind;
 using wire::Writer;
 
@@ -243,7 +243,8 @@ TEST_F(ClientFolderTest, OnceTheServiceHasEndedEveryRequestFails) {
   const Status sent = client_.deliver("bob@x.org", "sbob@x.org", message(16, "hi"));
   EXPECT_FALSE(sent.ok());
   EXPECT_NE(sent.message().find("ended the conversation"), std::string::npos) << sent.message();
-  EXPECT_FALSE(client_.scan_messages("sann@x.org", [](const Message&) { return ScanStep::kContinue; }));
+  EXPECT_FALSE(
+      client_.scan_messages("sann@x.org", [](const Message&) { return ScanStep::kContinue; }));
   EXPECT_FALSE(client_.remove_account("ann@x.org").account.ok());
 }
 
@@ -315,9 +316,11 @@ TEST(ClientFolderAnswers, AnAnswerThatBreaksTheRulesIsNoAnswer) {
       ::shutdown(sockets.fd[1], SHUT_RDWR);
     });
     ClientFolder client(sockets.fd[0]);
-    EXPECT_FALSE(client.scan_messages("sann@x.org", [](const Message&) { return ScanStep::kContinue; }))
-        << c.what;
-    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.scan_messages("sann@x.org", [](const Message&) {
+      return ScanStep::kContinue;
+    })) << c.what;
+    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok())
+        << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     service.join();
   }
@@ -358,7 +361,8 @@ TEST(ClientFolderAnswers, AReadAnsweredOutOfTheRulesIsNoAnswer) {
         "sann@x.org", [](std::int64_t, std::uint64_t) { return ScanStep::kContinue; },
         [](std::span<const std::uint8_t>) { return ScanStep::kContinue; });
     EXPECT_FALSE(read.ok()) << c.what;
-    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok()) << c.what << ": still broken";
+    EXPECT_FALSE(client.delete_messages({}, "sann@x.org", 1, {}).ok())
+        << c.what << ": still broken";
     ::shutdown(sockets.fd[0], SHUT_RDWR);
     service.join();
   }

@@ -14,13 +14,16 @@ using wire::Writer;
 
 Account account_in(Reader& reader) {
   const auto image = reader.image(Account::kImageSize);
-  return image.size() == Account::kImageSize ? Account::from_image(image.first<Account::kImageSize>())
-                                            : Account{};
+  return image.size() == Account::kImageSize
+             ? Account::from_image(image.first<Account::kImageSize>())
+             : Account{};
 }
 
 Message message_in(Reader& reader) {
   const auto image = reader.image(Message::kImageSize);
-  return image.size() == Message::kImageSize ? Message::from_image(image.first<Message::kImageSize>()) : Message{};
+  return image.size() == Message::kImageSize
+             ? Message::from_image(image.first<Message::kImageSize>())
+             : Message{};
 }
 
 // Sends whole records in frames of kRecords, then kEnd; false when the socket failed.
@@ -133,7 +136,8 @@ bool answer(const Conversation& to, Session& folder, Reader& in) {
     case Kind::kStanding: {
       const std::string address = in.text();
       if (!in.whole()) return false;
-      return send(Writer(Kind::kStandingIs).u8(wire::standing_code(folder.address_standing(address))));
+      return send(
+          Writer(Kind::kStandingIs).u8(wire::standing_code(folder.address_standing(address))));
     }
     case Kind::kRegister: {
       const Account record = account_in(in);

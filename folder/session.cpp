@@ -73,7 +73,8 @@ rules::AddressStanding Session::address_standing(std::string_view address) {
 
 rules::Registered Session::register_account(const Account& record, std::string_view) {
   rules::Registered outcome{limits_.may_register(), Status::success()};
-  if (outcome.account.ok()) outcome.account = limits_.may_write(Account::kImageSize + Message::kImageSize);
+  if (outcome.account.ok())
+    outcome.account = limits_.may_write(Account::kImageSize + Message::kImageSize);
   if (!outcome.account.ok()) return outcome;
   std::unique_ptr<Turn> turn;
   if (outcome.account = limits_.take_turn(&turn); !outcome.account.ok()) return outcome;
@@ -95,8 +96,8 @@ Status Session::deliver(std::string_view recipient, std::string_view inbox, cons
   Message sent = m;
   files::set_text(sent.frmid, owner_);
   sent.stamp(base::local_now());
-  Status status = within_limit(
-      inbox, [&] { return rules::append_for(recipient, inbox, sent, "the address"); });
+  Status status =
+      within_limit(inbox, [&] { return rules::append_for(recipient, inbox, sent, "the address"); });
   if (status.ok()) delivered_ = sent;
   return status;
 }
@@ -106,9 +107,8 @@ Status Session::keep_sent_copy(const Message&) {
   if (!delivered_) return refused(owner_, "no message was just delivered");
   const Message copy = *delivered_;
   delivered_.reset();
-  return within_limit(owner_, [&] {
-    return rules::keep_sent_copy(owner_, who_ == SignIn::kAdministrator, copy);
-  });
+  return within_limit(
+      owner_, [&] { return rules::keep_sent_copy(owner_, who_ == SignIn::kAdministrator, copy); });
 }
 
 bool Session::scan_messages(std::string_view mailbox,

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/account_file.h"
-#include "files/fixed_text.h"
 #include "base/clock.h"
+#include "files/fixed_text.h"
+#include "rules/account_file.h"
 #include "rules/mailbox.h"
 #include "rules/removal.h"
 #include "rules/welcome.h"
@@ -18,9 +18,9 @@
 namespace folder {
 namespace {
 
-using rules::SignIn;
 using rules::Account;
 using rules::Message;
+using rules::SignIn;
 
 Account account(const char* email, const char* pass) {
   Account a;

@@ -18,9 +18,7 @@ std::uint32_t get_le(std::span<const std::uint8_t> in) {
   return value;
 }
 
-Status failed(const char* what) {
-  return Status::error(std::string("the folder service ") + what);
-}
+Status failed(const char* what) { return Status::error(std::string("the folder service ") + what); }
 
 Status write_all(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {

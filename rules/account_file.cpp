@@ -32,8 +32,8 @@ template <typename Matches>
 files::Status find_first(Account& into, Matches matches, bool* found) {
   constexpr std::size_t size = Account::kImageSize;
   *found = false;
-  const files::Status scanned = files::scan_record_blocks(
-      kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+  const files::Status scanned =
+      files::scan_record_blocks(kAccountFile, size, [&](std::span<const std::uint8_t> records) {
         for (std::size_t at = 0; at < records.size() && !*found; at += size) {
           const auto image = records.subspan(at, size);
           *found = matches(image);
@@ -60,8 +60,8 @@ files::Status find_first_of_address(Account& into, std::string_view address, Als
   const bool any_end = address.size() + 1 == width;
   const std::size_t end_at = Account::kEmailOffset + address.size();
   *found = false;
-  const files::Status scanned = files::scan_record_blocks(
-      kAccountFile, size, [&](std::span<const std::uint8_t> records) {
+  const files::Status scanned =
+      files::scan_record_blocks(kAccountFile, size, [&](std::span<const std::uint8_t> records) {
         const std::uint8_t* ends = records.data() + end_at;
         for (std::size_t at = 0; at < records.size(); at += size) {
           if (ends[at] != 0 && !any_end) continue;

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string_view>
 
-#include "rules/same_address.h"
-#include "rules/account.h"
 #include "base/status.h"
 #include "files/record_file.h"
+#include "rules/account.h"
+#include "rules/same_address.h"
 
 namespace rules {
 

@@ -179,8 +179,7 @@ TEST_F(AccountFileTest, Operations) {
   for (const Case& c : cases) {
     std::filesystem::remove(kAccountFile);
     if (c.file) files::put_file(kAccountFile, *c.file);
-    if (c.stale_temp)
-      files::put_file(kAccountTemp, account("Z", "a@x.y") + account("Y", "y@y"));
+    if (c.stale_temp) files::put_file(kAccountTemp, account("Z", "a@x.y") + account("Y", "y@y"));
     EXPECT_EQ(scanned(), c.records) << c.what;
     Account into;
     bool found = find_account(into, c.address);
@@ -188,8 +187,7 @@ TEST_F(AccountFileTest, Operations) {
         << c.what;
     ASSERT_TRUE(remove_account_records(c.address).ok()) << c.what;
     EXPECT_EQ(scanned(), c.after_removal) << c.what;
-    EXPECT_EQ(files::file_bytes(kAccountFile).size(), 107 * c.after_removal.size())
-        << c.what;
+    EXPECT_EQ(files::file_bytes(kAccountFile).size(), 107 * c.after_removal.size()) << c.what;
     EXPECT_FALSE(files::file_exists(kAccountTemp)) << c.what;
   }
 }
@@ -224,10 +222,10 @@ TEST_F(AccountFileTest, SignInNeedsAddressAndPasswordOfOneRecord) {
   };
   // A password filling its field without a terminator reads as its first 19 characters.
   files::put_file(kAccountFile, with_password("First", "ann@x.y", "one") +
-                                           with_password("Other", "bob@x.y", "two") +
-                                           with_password("Second", "ANN@x.y", "two") +
-                                           with_password("Full", "cy@x.y", "twenty-characters-pw") +
-                                           std::string(50, 'x'));
+                                    with_password("Other", "bob@x.y", "two") +
+                                    with_password("Second", "ANN@x.y", "two") +
+                                    with_password("Full", "cy@x.y", "twenty-characters-pw") +
+                                    std::string(50, 'x'));
   struct Case {
     const char* address;
     const char* password;

@@ -90,7 +90,8 @@ TEST_F(MailboxTest, LetterCaseReachesTheSameFile) {
 }
 
 TEST_F(MailboxTest, MissingMailboxCannotBeScanned) {
-  EXPECT_FALSE(scan_messages("sann@x.y", [](const Message&) { return files::ScanStep::kContinue; }));
+  EXPECT_FALSE(
+      scan_messages("sann@x.y", [](const Message&) { return files::ScanStep::kContinue; }));
 }
 
 TEST_F(MailboxTest, DeleteById) {

@@ -95,7 +95,8 @@ TEST(MessageRecord, TheDigestIsThatOfTheRecordAsItReads) {
     Bytes raw;
   } cases[] = {
       {"every field full", Bytes(389, 'z')},
-      {"junk after the terminators", [] {
+      {"junk after the terminators",
+       [] {
          Bytes b(389, 'j');
          for (const std::size_t end : {2 + 3, 32 + 4, 62 + 5, 112 + 6, 367 + 7}) b[end] = 0;
          return b;
@@ -106,8 +107,8 @@ TEST(MessageRecord, TheDigestIsThatOfTheRecordAsItReads) {
     const auto read = Message::from_image(as_image(c.raw)).image();
     EXPECT_EQ(Message::digest_of(as_image(c.raw)), Message::digest_of(read)) << c.what;
     // Read in every case: both bytes of the id, the first of the recipient, body and date.
-    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{112},
-                                 std::size_t{367}}) {
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{112}, std::size_t{367}}) {
       auto other = read;
       other[at] ^= 1;
       EXPECT_NE(Message::digest_of(read), Message::digest_of(other)) << c.what << ", byte " << at;

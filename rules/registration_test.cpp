@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/fixed_text.h"
 #include "rules/account_file.h"
 #include "rules/address.h"
 #include "rules/mailbox.h"
-#include "files/fixed_text.h"
 #include "rules/names.h"
 #include "testing/record_bytes.h"
 #include "testing/scratch_dir.h"
@@ -31,7 +31,7 @@ class NewAccount : public testing::Test {
 
 TEST_F(NewAccount, AnAddressIsFreeOnlyWhenItClaimsNoFileAndNoOtherAccountsMailbox) {
   files::put_file(kAccountFile, account_image("A", "L", "ann@x.y", "pw") +
-                                           account_image("S", "L", "sue@x.y", "pw"));
+                                    account_image("S", "L", "sue@x.y", "pw"));
   files::put_file("backup.2024.txt", "someone's file");
   files::put_file("sold@x.y", "");  // a sent file whose account is gone
   const struct {
@@ -80,18 +80,29 @@ TEST_F(NewAccount, OnlyAccountsTheFormCouldHaveMadeAreAdded) {
     const char* address;
     bool acceptable;
   } addresses[] = {
-      {"ann@x.org", true},       {"a.b.c", true},          {"admin", false},
-      {"ADMIN", false},          {"sadmin", false},        {"Administrator", false},
-      {"admin@x.org", true},     {"ann@x.org ", false},    {"ann@x.org\t", false},
-      {"ann@x.org\n", false},    {"ann x@y.z", false},     {"annxorg", false},
-      {"ann@xorg", false},       {"a/b@x.y", false},       {"ann\x7f@x.y", false},
+      {"ann@x.org", true},
+      {"a.b.c", true},
+      {"admin", false},
+      {"ADMIN", false},
+      {"sadmin", false},
+      {"Administrator", false},
+      {"admin@x.org", true},
+      {"ann@x.org ", false},
+      {"ann@x.org\t", false},
+      {"ann@x.org\n", false},
+      {"ann x@y.z", false},
+      {"annxorg", false},
+      {"ann@xorg", false},
+      {"a/b@x.y", false},
+      {"ann\x7f@x.y", false},
       {"0123456789012345678901234567@x", false},  // 30 characters: longer than the field
   };
   for (const auto& c : addresses) {
     EXPECT_EQ(acceptable_address(c.address), c.acceptable) << '"' << c.address << '"';
     if (!c.acceptable) {
       Account record = record_of("");
-      std::memcpy(record.email, c.address, std::min(std::strlen(c.address), sizeof record.email - 1));
+      std::memcpy(record.email, c.address,
+                  std::min(std::strlen(c.address), sizeof record.email - 1));
       EXPECT_FALSE(register_account(record, std::tm{}).account.ok()) << c.address;
     }
   }

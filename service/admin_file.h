@@ -18,7 +18,7 @@ namespace service {
 
 struct AdminFile {
   folder::SessionRules rules;  // the password and the limit
-  std::string error;  // a one-line reason when the file is not as it must be
+  std::string error;           // a one-line reason when the file is not as it must be
 };
 
 AdminFile parse_admin_file(std::string_view text);

@@ -58,8 +58,10 @@ Status become_user(const char* user) {
   if (Status resolved = resolve(user, &ids); !resolved.ok()) return resolved;
   if (is_already(ids)) return Status::success();
   if (::geteuid() != 0)
-    return Status::error(std::string("it runs as the user ") + user + " or is started by root, "
-                         "not by user " + std::to_string(::geteuid()));
+    return Status::error(std::string("it runs as the user ") + user +
+                         " or is started by root, "
+                         "not by user " +
+                         std::to_string(::geteuid()));
   if (::setgroups(1, &ids.gid) != 0 || ::setresgid(ids.gid, ids.gid, ids.gid) != 0 ||
       ::setresuid(ids.uid, ids.uid, ids.uid) != 0)
     return Status::error(std::string("cannot become the user ") + user + ": " +

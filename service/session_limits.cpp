@@ -47,8 +47,9 @@ Status SessionLimits::may_write(std::uint64_t bytes) {
   if (::statvfs(".", &disk) != 0) return Status::success();  // the write itself will tell
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
   if (free_bytes >= config_.disk_reserve + bytes) return Status::success();
-  return Status::error("the disk of the shared folder is nearly full: nothing new is accepted "
-                       "until the administrator makes room");
+  return Status::error(
+      "the disk of the shared folder is nearly full: nothing new is accepted "
+      "until the administrator makes room");
 }
 
 Status SessionLimits::take_turn(std::unique_ptr<folder::Turn>* turn) {

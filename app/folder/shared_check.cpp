@@ -19,8 +19,8 @@ int refuse(const std::string& why) {
 }
 
 // Signs in as the administrator through the service and has it run the check.
-int check_through_service(const checking::CheckRequest& request,
-                          exporting::PasswordSource password, const char* socket) {
+int check_through_service(const checking::CheckRequest& request, exporting::PasswordSource password,
+                          const char* socket) {
   std::string error;
   const auto typed = exporting::read_password(password, "Administrator password: ", &error);
   if (!typed) return refuse(error);

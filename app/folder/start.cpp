@@ -52,7 +52,8 @@ Status connect_to(const char* path, int* fd) {
   *fd = -1;
   if (error == ENOENT || error == ECONNREFUSED)
     return Status::error(std::string("the folder service is not running (nothing answers at ") +
-                         path + "; as root: systemctl start zjmail-folder.socket, or zjmail "
+                         path +
+                         "; as root: systemctl start zjmail-folder.socket, or zjmail "
                          "folder-service)");
   return Status::error(std::string("cannot reach the folder service at ") + path + ": " +
                        std::strerror(error));

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -88,9 +88,8 @@ std::vector<Message> mailbox(const fs::path& file) {
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   std::vector<Message> found;
   for (std::size_t at = 0; at + Message::kImageSize <= bytes.size(); at += Message::kImageSize)
-    found.push_back(Message::from_image(
-        std::span<const std::uint8_t, Message::kImageSize>(
-            reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, Message::kImageSize)));
+    found.push_back(Message::from_image(std::span<const std::uint8_t, Message::kImageSize>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, Message::kImageSize)));
   return found;
 }
 
@@ -109,9 +108,7 @@ TEST_F(ServiceAttacks, NoAddressTheFormWouldRefuseOrThatClaimsAFileIsRegistered)
   {
     std::ofstream orphan(folder() / "sgone@x.org");  // a mailbox whose account is gone
   }
-  {
-    std::ofstream file(folder() / "notes.2024.txt");
-  }
+  { std::ofstream file(folder() / "notes.2024.txt"); }
   for (const char* address :
        {"admin", "sadmin", "ADMIN", "Administrator", "eve@x.org ", "eve@x.org\t", "eve@x.org\n",
         "eve x@y.z", "evexorg", "eve@xorg", "notes.2024.txt", "zjmail.txt", "sann@x.org",
@@ -133,17 +130,25 @@ TEST_F(ServiceAttacks, MailGoesOutUnderTheSignedInNameWithTheServicesDateAndOneL
   ASSERT_TRUE(register_on(ann_, account("ann@x.org")).ok());
   ASSERT_TRUE(register_on(ann_, account("bob@x.org", "secret")).ok());
   ASSERT_EQ(sign_in_on(ann_, "ann@x.org", "pw"), kUser);
-  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeliver).text("bob@x.org").text("sbob@x.org")
+  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeliver)
+                                   .text("bob@x.org")
+                                   .text("sbob@x.org")
                                    .image(message("bob@x.org", "two\nlines").image()))
                    .ok());
-  ASSERT_TRUE(ann_.ask_status(Writer(Kind::kDeliver).text("bob@x.org").text("sbob@x.org")
+  ASSERT_TRUE(ann_.ask_status(Writer(Kind::kDeliver)
+                                  .text("bob@x.org")
+                                  .text("sbob@x.org")
                                   .image(message("bob@x.org", "forged").image()))
                   .ok());
   // Mail for another's inbox under a recipient's name, and mail to the administrator's files.
-  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeliver).text("bob@x.org").text("sann@x.org")
+  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeliver)
+                                   .text("bob@x.org")
+                                   .text("sann@x.org")
                                    .image(message("bob@x.org", "x").image()))
                    .ok());
-  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeliver).text("admin").text("sadmin")
+  EXPECT_FALSE(ann_.ask_status(Writer(Kind::kDeliver)
+                                   .text("admin")
+                                   .text("sadmin")
                                    .image(message("admin", "x").image()))
                    .ok());
   const auto inbox = mailbox(folder() / "sbob@x.org");
@@ -211,15 +216,20 @@ TEST_F(ServiceAttacks, RegistrationsAndDeliveriesPastALoginsLimitsAreRefusedAndO
   int delivered = 0;
   base::Status refused = base::Status::success();
   for (int n = 0; n < 10 && refused.ok(); ++n) {
-    refused = eve.ask_status(Writer(Kind::kDeliver).text("bob@x.org").text("sbob@x.org")
+    refused = eve.ask_status(Writer(Kind::kDeliver)
+                                 .text("bob@x.org")
+                                 .text("sbob@x.org")
                                  .image(message("bob@x.org", "flood").image()));
     delivered += refused.ok();
   }
   EXPECT_FALSE(refused.ok()) << "2 KiB an hour is two messages and their copies";
   EXPECT_LE(delivered, 3);
   ASSERT_EQ(sign_in_on(honest, "bob@x.org", "secret"), kUser);
-  EXPECT_TRUE(honest.ask_status(Writer(Kind::kDeliver).text("e1@x.org").text("se1@x.org")
-                                    .image(message("e1@x.org", "honest").image()))
+  EXPECT_TRUE(honest
+                  .ask_status(Writer(Kind::kDeliver)
+                                  .text("e1@x.org")
+                                  .text("se1@x.org")
+                                  .image(message("e1@x.org", "honest").image()))
                   .ok());
 }
 
@@ -316,7 +326,8 @@ TEST_F(ServiceAttacks, StalledAndFloodingClientsDelayAnotherSendByATurnAtMost) {
     flooders.emplace_back([&done, n, c = std::move(c)]() mutable {
       const std::string inbox = "sf" + std::to_string(n) + "@x.org";
       // An id that matches nothing still rewrites the whole inbox.
-      while (!done) (void)c.ask_status(Writer(Kind::kDeleteMessages).text(inbox).i32(99).u32(1).i64(0));
+      while (!done)
+        (void)c.ask_status(Writer(Kind::kDeleteMessages).text(inbox).i32(99).u32(1).i64(0));
     });
   }
   std::this_thread::sleep_for(300ms);
@@ -325,7 +336,9 @@ TEST_F(ServiceAttacks, StalledAndFloodingClientsDelayAnotherSendByATurnAtMost) {
   for (int n = 0; n < 5; ++n) {
     const auto began = Clock::now();
     const base::Status sent =
-        sender.ask_status(Writer(Kind::kDeliver).text("bob@x.org").text("sbob@x.org")
+        sender.ask_status(Writer(Kind::kDeliver)
+                              .text("bob@x.org")
+                              .text("sbob@x.org")
                               .image(message("bob@x.org", "through").image()));
     const auto took = Clock::now() - began;
     EXPECT_TRUE(sent.ok()) << sent.message();

@@ -153,8 +153,8 @@ bool ServiceFixture::start_service() {
     const std::string gid = "--regid=" + std::to_string(service_gid_);
     const std::string listen = "--listen=" + socket.string();
     ::execl("/usr/bin/systemd-socket-activate", "systemd-socket-activate", listen.c_str(),
-            "/usr/bin/setpriv", uid.c_str(), gid.c_str(), "--clear-groups",
-            ZJMAIL_SCRATCH_SERVICE, static_cast<char*>(nullptr));
+            "/usr/bin/setpriv", uid.c_str(), gid.c_str(), "--clear-groups", ZJMAIL_SCRATCH_SERVICE,
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return wait_until_serving(true);

@@ -5,10 +5,10 @@
 // users. Each test runs in a mount namespace of its own, with a folder of its own bound over
 // the scratch paths, so tests run side by side; what a test starts it ends.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>

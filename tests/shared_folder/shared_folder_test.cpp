@@ -209,10 +209,9 @@ TEST_F(SharedFolder, RootOrTheAdministratorChecksAndRepairsTheFolderAsTheService
   ASSERT_EQ(::chmod((folder() / "sann@x.org").c_str(), 0640), 0);
   EXPECT_EQ(tool_as(root(), {"check"}, "", &out).status, 1);
   EXPECT_NE(out.find("sann@x.org: "), std::string::npos) << out;
-  EXPECT_EQ(
-      tool_as(ann(), {"check", "--password-stdin"}, std::string(kAdminPassword) + "\n", &out)
-          .status,
-      1);
+  EXPECT_EQ(tool_as(ann(), {"check", "--password-stdin"}, std::string(kAdminPassword) + "\n", &out)
+                .status,
+            1);
   EXPECT_NE(out.find("sgone@x.org: a mailbox of no account"), std::string::npos) << out;
   const auto repaired = tool_as(ann(), {"check", "--repair", "--password-stdin"},
                                 std::string(kAdminPassword) + "\n", &out);
@@ -222,8 +221,8 @@ TEST_F(SharedFolder, RootOrTheAdministratorChecksAndRepairsTheFolderAsTheService
   EXPECT_EQ(orphans.mode, 0700u);
   EXPECT_EQ(seen(folder() / "zjmail orphans" / "sgone@x.org").owner, service_uid());
   EXPECT_EQ(seen(folder() / "sann@x.org").mode, 0600u);
-  const auto listed = run_as(ann(), splash_key() + sign_in("ann@x.org") + kInboxAndLeave +
-                                        log_out() + exit_choice());
+  const auto listed = run_as(
+      ann(), splash_key() + sign_in("ann@x.org") + kInboxAndLeave + log_out() + exit_choice());
   EXPECT_NE(listed.console_text().find("WELCOME"), std::string::npos) << listed.error_output;
 }
 
