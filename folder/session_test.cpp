@@ -13,6 +13,7 @@
 #include "rules/mailbox.h"
 #include "rules/removal.h"
 #include "rules/welcome.h"
+#include "testing/golden_session.h"
 #include "testing/scratch_dir.h"
 
 namespace folder {
@@ -21,6 +22,7 @@ namespace {
 using rules::Account;
 using rules::Message;
 using rules::SignIn;
+using testing_support::golden_clock;
 
 Account account(const char* email, const char* pass) {
   Account a;
@@ -51,18 +53,6 @@ std::vector<Message> mailbox(const std::string& name) {
   return found;
 }
 
-std::tm tuesday_morning() {
-  std::tm t{};
-  t.tm_sec = 7;
-  t.tm_min = 5;
-  t.tm_hour = 9;
-  t.tm_mday = 4;
-  t.tm_mon = 2;
-  t.tm_year = 114;
-  t.tm_wday = 2;
-  return t;
-}
-
 // Every sign-in waits, as after failures in the service; the test counts the waits.
 class CountedWaits : public NoLimits {
  public:
@@ -85,7 +75,7 @@ class SessionTest : public testing::Test {
   }
 
   files::ScratchDir dir_;
-  std::tm now_ = tuesday_morning();
+  std::tm now_ = golden_clock();
   base::ClockOverride clock_{[this] { return now_; }};
   CountedWaits waits_;
   int told_ = 0;
@@ -142,7 +132,7 @@ TEST_F(SessionTest, MailGoesOutUnderTheOwnersNameAndTheServicesDate) {
   ASSERT_EQ(inbox.size(), 1u);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(std::string(inbox[0].frmid), "ann@x.org");
-  EXPECT_EQ(inbox[0].date_text(), "Tue Mar 04 09:05:07 20");
+  EXPECT_EQ(inbox[0].date_text(), "Tue Mar 05 09:05:07 20");
   EXPECT_EQ(inbox[0].image(), sent[0].image()) << "the sent copy is what was delivered";
 }
 
@@ -230,7 +220,7 @@ TEST_F(SessionTest, ANewAccountGetsTheServicesWelcomeGreetingItsName) {
   EXPECT_FALSE(session_.register_account(account("CARL@x.org", "pw"), {}).account.ok()) << "taken";
   const auto inbox = mailbox("scarl@x.org");
   ASSERT_EQ(inbox.size(), 1u);
-  const Message expected = rules::welcome_message("Carl Lee", tuesday_morning());
+  const Message expected = rules::welcome_message("Carl Lee", golden_clock());
   EXPECT_EQ(inbox[0].image(), expected.image());
   EXPECT_EQ(session_.address_standing("carl@x.org"), rules::AddressStanding::kRegistered);
   EXPECT_EQ(session_.address_standing("dora@x.org"), rules::AddressStanding::kFree);
