@@ -56,11 +56,13 @@ class LockWatchingDisk : public PosixDisk {
   }
 };
 
+const LockSet kBox{"box"};
+
 class DirLockTest : public RecordFileTest {};
 
 TEST_F(DirLockTest, IsHeldForTheWorkAloneInAnOwnerOnlyFileOfItsOwn) {
   LockSeen during = LockSeen::kProbeFailed;
-  ASSERT_TRUE(with_dir_lock([&] {
+  ASSERT_TRUE(with_dir_lock(kBox, [&] {
                 during = lock_seen_from_another_process();
                 return Status::success();
               }).ok());
@@ -86,8 +88,8 @@ TEST_F(DirLockTest, EveryChangeOfARecordFileIsMadeHoldingIt) {
 // and leaves the outer lock held for the rest of the outer work.
 TEST_F(DirLockTest, ANestedCallKeepsTheOuterLock) {
   LockSeen after_inner = LockSeen::kProbeFailed;
-  ASSERT_TRUE(with_dir_lock([&] {
-                Status inner = with_dir_lock([] { return Status::success(); });
+  ASSERT_TRUE(with_dir_lock(kBox, [&] {
+                Status inner = with_dir_lock(kBox, [] { return Status::success(); });
                 after_inner = lock_seen_from_another_process();
                 return inner;
               }).ok());
@@ -126,7 +128,7 @@ class LockHolder {
     pid_ = ::fork();
     if (pid_ == 0) {
       std::unique_ptr<DirLock> lock;
-      if (!lock_posix_dir(&lock).ok()) ::_exit(1);
+      if (!lock_posix_dir(LockSet::whole(), &lock).ok()) ::_exit(1);
       (void)!::write(ready[1], "x", 1);
       for (;;) ::pause();
     }
@@ -148,7 +150,8 @@ class LockHolder {
 TEST_F(DirLockTest, AWaitForTheLockGivesUpWhenTheFolderStaysBusy) {
   LockHolder holder;
   std::unique_ptr<DirLock> lock;
-  EXPECT_EQ(lock_posix_dir(&lock, std::chrono::milliseconds(200)).message(), "the folder is busy");
+  EXPECT_EQ(lock_posix_dir(LockSet::whole(), &lock, std::chrono::milliseconds(200)).message(),
+            "the folder is busy");
   EXPECT_EQ(lock, nullptr);
 }
 
@@ -160,7 +163,7 @@ TEST_F(DirLockTest, AWaitForTheLockEndsAtATerminationSignal) {
     base::set_termination_signal(SIGTERM);
   });
   std::unique_ptr<DirLock> lock;
-  const Status waited = lock_posix_dir(&lock, std::chrono::minutes(10));
+  const Status waited = lock_posix_dir(LockSet::whole(), &lock, std::chrono::minutes(10));
   signaller.join();
   base::set_termination_signal(0);
   EXPECT_EQ(waited.message(), "the program is ending");
@@ -172,7 +175,7 @@ TEST_F(DirLockTest, AStopArrivingWhileItIsHeldWaitsForItsRelease) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::setpgid(0, 0);  // a stop sent to an orphaned process group would be dropped
-    const Status done = with_dir_lock([] {
+    const Status done = with_dir_lock(kBox, [] {
       ::raise(SIGTSTP);
       return Status::success();
     });
@@ -200,7 +203,8 @@ TEST_F(DirLockTest, TheLockFileMustBeARegularFileOfItsOwn) {
   for (const auto& [reason, plant] : cases) {
     plant();
     std::unique_ptr<DirLock> lock;
-    EXPECT_NE(lock_posix_dir(&lock).message().find(reason), std::string::npos) << reason;
+    EXPECT_NE(lock_posix_dir(LockSet::whole(), &lock).message().find(reason), std::string::npos)
+        << reason;
     std::filesystem::remove(kLockFile);
   }
 }
@@ -216,7 +220,7 @@ TEST_F(DirLockTest, ProcessesCountingInOneFileLoseNoIncrement) {
     const pid_t child = ::fork();
     if (child == 0) {
       for (int i = 0; i < kIncrements; ++i) {
-        Status done = with_dir_lock([] {
+        Status done = with_dir_lock(kBox, [] {
           int count = 0;
           std::ifstream("count") >> count;
           std::ofstream("count", std::ios::trunc) << count + 1;
@@ -248,7 +252,9 @@ bool busy_for_another_process(std::chrono::milliseconds patience) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::unique_ptr<DirLock> lock;
-    ::_exit(lock_posix_dir(&lock, patience).message() == "the folder is busy" ? 0 : 1);
+    ::_exit(lock_posix_dir(LockSet::whole(), &lock, patience).message() == "the folder is busy"
+                ? 0
+                : 1);
   }
   int status = -1;
   ::waitpid(child, &status, 0);
@@ -259,17 +265,19 @@ TEST_F(DirLockThreadsTest, WhileAThreadHoldsItOtherThreadsAndProcessesWait) {
   std::string other_thread;
   bool nested_ran = false;
   bool other_process_busy = false;
-  ASSERT_TRUE(with_dir_lock([&] {
-                std::thread([&] {
-                  std::unique_ptr<DirLock> lock;
-                  other_thread = lock_posix_dir(&lock, std::chrono::milliseconds(200)).message();
-                }).join();
-                other_process_busy = busy_for_another_process(std::chrono::milliseconds(200));
-                return with_dir_lock([&] {
-                  nested_ran = true;
-                  return Status::success();
-                });
-              }).ok());
+  ASSERT_TRUE(
+      with_dir_lock(kBox, [&] {
+        std::thread([&] {
+          std::unique_ptr<DirLock> lock;
+          other_thread =
+              lock_posix_dir(LockSet::whole(), &lock, std::chrono::milliseconds(200)).message();
+        }).join();
+        other_process_busy = busy_for_another_process(std::chrono::milliseconds(200));
+        return with_dir_lock(kBox, [&] {
+          nested_ran = true;
+          return Status::success();
+        });
+      }).ok());
   EXPECT_EQ(other_thread, "the folder is busy");
   EXPECT_TRUE(other_process_busy);
   EXPECT_TRUE(nested_ran);
@@ -285,7 +293,7 @@ TEST_F(DirLockThreadsTest, ThreadsCountingInOneFileLoseNoIncrement) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kIncrements; ++i) {
-        const Status done = with_dir_lock([] {
+        const Status done = with_dir_lock(kBox, [] {
           int count = 0;
           std::ifstream("count") >> count;
           std::this_thread::yield();  // widen the window a missing exclusion would leave open

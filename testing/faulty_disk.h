@@ -5,9 +5,16 @@
 //   FaultyDisk faulty(disk());
 //   DiskOverride use(faulty);
 //   faulty.fail_next(Operation::kRename);
+//
+// It can also hold a call where it stands, so that a test acts while another thread's file work
+// waits at that point: hold_next(Operation::kRename), then wait_until_held() and release_held().
+// Calls may come from several threads.
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 
 #include "files/disk.h"
@@ -43,6 +50,7 @@ enum class Fault {
 class FaultyDisk : public Disk {
  public:
   explicit FaultyDisk(Disk& base) : base_(base) {}
+  ~FaultyDisk() override { release_held(); }
 
   // The next call of `operation`, once `calls_to_pass` further calls of it have gone through,
   // fails with `fault`. One pending fault per operation; a new one replaces it.
@@ -51,6 +59,12 @@ class FaultyDisk : public Disk {
   int calls(Operation operation) const;
   // Whether a fault set with fail_next has not yet struck.
   bool pending(Operation operation) const;
+  // The next call of `operation` stands still before it does anything, until release_held().
+  void hold_next(Operation operation);
+  // Whether a held call stands, waiting at most `patience` for one to come.
+  bool wait_until_held(std::chrono::milliseconds patience);
+  // Lets the held call go on, and any call of the held operation after it.
+  void release_held();
 
   Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
   Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
@@ -58,7 +72,7 @@ class FaultyDisk : public Disk {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove(std::string_view name) override;
   Status sync_dir() override;
-  Status lock_dir(std::unique_ptr<DirLock>* lock) override;
+  Status lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) override;
   Status look_up(std::string_view name, Entry* entry) override;
   Status list_folder(std::vector<Entry>* entries) override;
 
@@ -72,7 +86,13 @@ class FaultyDisk : public Disk {
     int calls_to_pass;
   };
 
+  enum class Hold { kNone, kNext, kStanding, kReleased };
+
   Disk& base_;
+  mutable std::mutex mutex_;
+  std::condition_variable hold_changed_;
+  std::optional<Operation> held_operation_;
+  Hold hold_ = Hold::kNone;
   std::array<int, kOperationCount> calls_{};
   std::array<std::optional<Pending>, kOperationCount> pending_{};
 };
