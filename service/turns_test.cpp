@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -96,6 +97,51 @@ TEST_F(TurnsTest, AWaitEndsWhenTheFolderStaysBusyOrTheProgramEnds) {
   EXPECT_EQ(waited.message(), "the program is ending");
   held = Turn();
   EXPECT_TRUE(turns_.take({2, ""}, kFolder, kPatience, &turn).ok()) << "a released turn is free";
+}
+
+// A turn for other ranges goes at once beside a held one; one for the same range waits.
+TEST_F(TurnsTest, TurnsForRangesApartGoSideBySide) {
+  Turn ann;
+  ASSERT_TRUE(turns_.take({1, ""}, files::LockSet{"sann@x.org"}, kPatience, &ann).ok());
+  Turn bob;
+  EXPECT_TRUE(
+      turns_.take({2, ""}, files::LockSet{"sbob@x.org"}, std::chrono::milliseconds(100), &bob)
+          .ok());
+  Turn again;
+  EXPECT_EQ(
+      turns_.take({3, ""}, files::LockSet{"sann@x.org"}, std::chrono::milliseconds(100), &again)
+          .message(),
+      "the folder is busy");
+  EXPECT_EQ(turns_.waiting(), 0u);
+}
+
+// A request for the whole folder waiting for one range keeps every range from the requests
+// behind it, so a stream of small requests cannot keep it waiting for ever; once it has gone
+// and is done, they go.
+TEST_F(TurnsTest, ARequestWaitingForManyRangesIsNotOvertakenByLaterOnes) {
+  std::optional<Turn> ann(std::in_place);
+  ASSERT_TRUE(turns_.take({1, ""}, files::LockSet{"sann@x.org"}, kPatience, &*ann).ok());
+  threads_.emplace_back([this] {
+    Turn whole;
+    ASSERT_TRUE(turns_.take({2, ""}, kFolder, kPatience, &whole).ok());
+    const std::lock_guard hold(mutex_);
+    order_.push_back(2);
+  });
+  wait_for_waiting(1);
+  Turn bob;
+  EXPECT_EQ(turns_.take({3, ""}, files::LockSet{"sbob@x.org"}, std::chrono::milliseconds(100), &bob)
+                .message(),
+            "the folder is busy");
+  threads_.emplace_back([this] {
+    Turn later;
+    ASSERT_TRUE(turns_.take({3, ""}, files::LockSet{"sbob@x.org"}, kPatience, &later).ok());
+    const std::lock_guard hold(mutex_);
+    order_.push_back(3);
+  });
+  wait_for_waiting(2);
+  ann.reset();
+  join();
+  EXPECT_EQ(order_, (std::vector<uid_t>{2, 3}));
 }
 
 }  // namespace
