@@ -1,6 +1,7 @@
 #include "service/turns.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,8 @@ Status Turns::take(const Client& client, const files::LockSet& ranges,
   const auto deadline = std::chrono::steady_clock::now() + patience;
   std::unique_lock hold(mutex_);
   const std::uint64_t ticket = next_ticket_++;
-  queues_[client].push_back({ticket, ranges});
+  std::condition_variable granted;
+  queues_[client].push_back({ticket, ranges, &granted});
   grant_next();
   while (!held_.contains(ticket)) {
     const bool ending = base::termination_requested();
@@ -43,7 +45,7 @@ Status Turns::take(const Client& client, const files::LockSet& ranges,
       grant_next();  // what this request kept from those behind it is free for them
       return Status::error(ending ? "the program is ending" : "the folder is busy");
     }
-    changed_.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() + kLook));
+    granted.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() + kLook));
   }
   *turn = Turn();
   turn->turns_ = this;
@@ -70,43 +72,42 @@ void Turns::forget(const Client& client, std::uint64_t ticket) {
   if (queue.empty()) queues_.erase(client);
 }
 
-// Each client's first waiting request, best first: the client served least recently, then the
-// oldest. Each goes when its ranges are free of the turns held and of the ranges of every
-// request before it that could not go yet.
+// The waiting requests, best first: the client served least recently, then the oldest. Each
+// goes when its ranges are free of the turns held and of the ranges of every request before it
+// that could not go yet; a client's later request for other ranges may go before its earlier
+// one, as a request of another client would.
 void Turns::grant_next() {
   const auto rank = [&](const Client& client) {
     const auto served = last_served_.find(client);
     return served == last_served_.end() ? 0 : served->second;
   };
-  bool granted = false;
   for (bool again = true; again;) {
     again = false;
-    std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, Client>> fronts;
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, const Client*, std::size_t>> waiting;
     for (const auto& [client, queue] : queues_)
-      fronts.push_back({{rank(client), queue.front().ticket}, client});
-    std::sort(fronts.begin(), fronts.end());
+      for (std::size_t i = 0; i < queue.size(); ++i)
+        waiting.emplace_back(rank(client), queue[i].ticket, &client, i);
+    std::sort(waiting.begin(), waiting.end());
     files::LockSet kept;
     for (const auto& [held_ticket, ranges] : held_) kept |= ranges;
-    for (const auto& [order, client] : fronts) {
-      auto& queue = queues_[client];
-      const Request request = queue.front();
-      if (request.ranges.overlaps(kept)) {
-        kept |= request.ranges;
-        continue;
-      }
-      kept |= request.ranges;
-      held_.emplace(request.ticket, request.ranges);
-      last_served_[client] = ++rounds_;
-      queue.pop_front();
-      if (queue.empty()) queues_.erase(client);
-      granted = again = true;  // the client's next request may go too
+    for (const auto& [served, ticket, client, at] : waiting) {
+      auto& queue = queues_[*client];
+      const files::LockSet ranges = queue[at].ranges;
+      const bool free = !ranges.overlaps(kept);
+      kept |= ranges;
+      if (!free) continue;
+      held_.emplace(ticket, ranges);
+      queue[at].granted->notify_one();
+      last_served_[*client] = ++rounds_;
+      queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(at));
+      if (queue.empty()) queues_.erase(*client);
+      again = true;  // the order has changed: the client now ranks last
       break;
     }
   }
   if (last_served_.size() > kRemembered) {
     std::erase_if(last_served_, [&](const auto& e) { return e.second + kRemembered < rounds_; });
   }
-  if (granted) changed_.notify_all();
 }
 
 }  // namespace service

@@ -4,8 +4,9 @@
 // work; turns for ranges apart run side by side. When clients wait for a range, it goes to the
 // waiting client served least recently, so that clients flooding the service with large
 // rewrites delay another client's single request by one turn at most: however many requests a
-// client has waiting, it has one place in the round. A waiting request keeps its ranges from
-// every request behind it in the round, so one needing many ranges is not overtaken for ever.
+// client has waiting, it has one place in the round at each range. A waiting request keeps its
+// ranges from every request behind it in the round, so one needing many ranges is not
+// overtaken for ever.
 
 #include <chrono>
 #include <condition_variable>
@@ -51,6 +52,7 @@ class Turns {
   struct Request {
     std::uint64_t ticket;
     files::LockSet ranges;
+    std::condition_variable* granted;  // the waiter's own: a grant wakes that waiter alone
   };
 
   void release(std::uint64_t ticket);
@@ -58,7 +60,6 @@ class Turns {
   void forget(const Client& client, std::uint64_t ticket);  // with mutex_ held
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
   std::map<std::uint64_t, files::LockSet> held_;  // by ticket: granted, taken or not yet
   std::uint64_t next_ticket_ = 1;
   std::uint64_t rounds_ = 0;  // how many turns were given
