@@ -6,7 +6,8 @@
 //   zjmail_lock_bench send-during-rewrite
 //     a process deletes the first message of ann's inbox (a rewrite of the whole file); once
 //     the rewrite is under way, cat sends bob a message; prints "<ms of the send> <whether the
-//     rewrite was still under way when the send was done: 1 or 0> <messages lost>".
+//     rewrite was still under way when the send was done: 1 or 0> <messages lost> <ms of the
+//     whole rewrite>".
 //
 // The folder needs ann@bench.org, bob@bench.org and cat@bench.org registered (password "pw");
 // the mailboxes are made or grown as the work goes.
@@ -108,6 +109,7 @@ int send_during_rewrite() {
   }
   const std::uint64_t ann_before = records(inbox);
   const std::uint64_t bob_before = records(rules::inbox_name(kBob));
+  const auto rewrite_begun = Clock::now();
   const pid_t rewrite = ::fork();
   if (rewrite == 0) {
     const rules::Message::Digest listed[] = {digest};
@@ -129,10 +131,13 @@ int send_during_rewrite() {
   const bool overlapped = fs::exists(rules::kMailboxTemp);
   ::waitpid(rewrite, &status, 0);
   const bool deleted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const double rewrite_ms =
+      std::chrono::duration<double, std::milli>(Clock::now() - rewrite_begun).count();
   const std::uint64_t lost =
       (ann_before - 1 - std::min(ann_before - 1, records(inbox))) +
       (bob_before + 1 - std::min(bob_before + 1, records(rules::inbox_name(kBob))));
-  std::printf("%.1f %d %llu\n", ms, overlapped ? 1 : 0, static_cast<unsigned long long>(lost));
+  std::printf("%.1f %d %llu %.0f\n", ms, overlapped ? 1 : 0, static_cast<unsigned long long>(lost),
+              rewrite_ms);
   return sent && deleted ? 0 : 1;
 }
 

@@ -78,22 +78,19 @@ if(NOT ZJ_SANITIZE)
     tests/shared_folder/shared_folder_test.cpp
     tests/shared_folder/service_attacks_test.cpp)
   target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
-  target_compile_definitions(zjmail_shared_tests PRIVATE
+  set(ZJ_SCRATCH_DEFINITIONS
     ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
     ZJMAIL_SCRATCH_SERVICE="$<TARGET_FILE:zjmail_scratch_service>"
     ZJMAIL_SCRATCH_SERVICE_UID=${ZJ_SCRATCH_SERVICE_UID}
     ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
+  target_compile_definitions(zjmail_shared_tests PRIVATE ${ZJ_SCRATCH_DEFINITIONS})
   add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service)
   gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # Sends through the service in the same miniature, for bench/lock_rows.sh: no test of ctest.
   add_executable(zjmail_service_sends bench/service_sends.cpp tests/shared_folder/service_fixture.cpp)
   target_link_libraries(zjmail_service_sends PRIVATE zjtesting GTest::gtest_main)
-  target_compile_definitions(zjmail_service_sends PRIVATE
-    ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
-    ZJMAIL_SCRATCH_SERVICE="$<TARGET_FILE:zjmail_scratch_service>"
-    ZJMAIL_SCRATCH_SERVICE_UID=${ZJ_SCRATCH_SERVICE_UID}
-    ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
+  target_compile_definitions(zjmail_service_sends PRIVATE ${ZJ_SCRATCH_DEFINITIONS})
   add_dependencies(zjmail_service_sends zjmail_scratch_shared zjmail_scratch_service)
 endif()
 
