@@ -1,4 +1,4 @@
-// The directory-wide lock, seen from other processes and other threads. Every check that the
+// The folder's lock, by ranges, seen from other processes and other threads. Every check that the
 // lock is held is made from a forked child, so that it cannot be mistaken for the caller's own.
 
 #include "files/dir_lock.h"
