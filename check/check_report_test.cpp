@@ -115,6 +115,12 @@ void every_account_fault() {
       account("unread@x.org"),
       account("readerr@x.org"),
       account("admin@x.org"),
+      account("C@x.org"),  // registered already, and its inbox is another's sent file
+      account("SC@x.org"),
+      account("Admin"),
+      account("s"),  // its inbox is the sent file of the next one
+      account("ss"),
+      account("SBob@x.org"),  // its sent file is bob's inbox
   };
   std::string file;
   for (const std::string& r : records) file += r;
