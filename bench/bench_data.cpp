@@ -49,6 +49,12 @@ void write_all(const std::filesystem::path& file, std::size_t count, Record (*ma
   }
 }
 
+// The address of the folder's account i: its first letter goes through the alphabet, as the
+// addresses of a real folder begin with any letter ("s" among them, as every inbox does).
+std::string folder_address(std::size_t i) {
+  return static_cast<char>('a' + i % 26) + std::to_string(i) + "@bench.org";
+}
+
 }  // namespace
 
 void write_accounts(const std::filesystem::path& file, std::size_t count, const std::string& last) {
@@ -80,13 +86,17 @@ void write_folder(const std::filesystem::path& folder, std::size_t count, std::s
   namespace fs = std::filesystem;
   const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
   const fs::path accounts = folder / "zjmail.txt";
-  write_all<accounts::signiu>(accounts, count, bench_account);
+  write_all<accounts::signiu>(accounts, count, [](std::size_t i) {
+    accounts::signiu a = bench_account(i);
+    files::set_text(a.email, folder_address(i));
+    return a;
+  });
   fs::permissions(accounts, owner_only);
   mailboxes = std::min(mailboxes, count);
   if (mailboxes == 0) return;
   for (std::size_t k = 0; k < mailboxes; ++k) {
     const std::size_t owner = k * (count / mailboxes);
-    const fs::path inbox = folder / ("suser" + std::to_string(owner) + "@bench.org");
+    const fs::path inbox = folder / ("s" + folder_address(owner));
     // The first mailboxes take what does not divide evenly, one message each.
     write_mailbox(inbox, count / mailboxes + (k < count % mailboxes ? 1 : 0));
     fs::permissions(inbox, owner_only);
