@@ -1,6 +1,7 @@
 # Sourced by bench/compare.sh: the health check of a whole folder, 10^6 and 10^7 accounts with
 # as many messages in 10^4 mailboxes (10^7 files would take most of the disk's inodes), beside
 # `cat` of the same files, and its peak memory for each account.
+# shellcheck shell=bash disable=SC2154  # $sizes, $data, $zjmail and the helpers are compare.sh's
 
 echo "## Health check"
 echo
