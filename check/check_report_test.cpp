@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,27 @@ TEST(CheckReport, EveryFaultIsToldWordForWordAsBefore) {
     if (actual != expected) write_text(fs::path(golden).replace_extension(".actual.txt"), actual);
     EXPECT_EQ(actual, expected) << c.name << ": the report differs from " << golden;
   }
+}
+
+// A report of many blocks is the same whether it is gathered or printed as it is found, and
+// every line of it is there, the last block's too.
+TEST(CheckReport, AReportOfManyBlocksIsPrintedWhole) {
+  files::ScratchDir dir;
+  std::string file;
+  for (int i = 0; i < 3000; ++i) file += account("user" + std::to_string(i) + "@x.org");
+  put("zjmail.txt", file + std::string(9, 'T'));
+  std::string report, error;
+  EXPECT_EQ(check_folder({}, &report, &error), 1) << error;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run_check({}), 1);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, report);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3001);
+  EXPECT_TRUE(report.starts_with("zjmail.txt: 321009 bytes are 3000 whole records"));
+  EXPECT_TRUE(
+      report.ends_with("note: zjmail.txt: record 3000: the account user2999@x.org has no "
+                       "inbox suser2999@x.org: its welcome message was never delivered\n"))
+      << report.substr(report.size() - 200);
 }
 
 // The kept reports are of the folders above and nothing else: a case that went away leaves
