@@ -1,5 +1,6 @@
 #include "bench/bench_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,16 @@ mail::msg message(std::size_t i) {
   return m;
 }
 
+accounts::signiu bench_account(std::size_t i) {
+  accounts::signiu a{};
+  files::set_text(a.fname, "First");
+  files::set_text(a.lname, "Last");
+  files::set_text(a.city, "City");
+  files::set_text(a.email, "user" + std::to_string(i) + "@bench.org");
+  files::set_text(a.pass, "secret");
+  return a;
+}
+
 template <typename Record>
 void write_all(const std::filesystem::path& file, std::size_t count, Record (*make)(std::size_t)) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -38,18 +49,16 @@ void write_all(const std::filesystem::path& file, std::size_t count, Record (*ma
   }
 }
 
+// The address of the folder's account i: its first letter goes through the alphabet, as the
+// addresses of a real folder begin with any letter ("s" among them, as every inbox does).
+std::string folder_address(std::size_t i) {
+  return static_cast<char>('a' + i % 26) + std::to_string(i) + "@bench.org";
+}
+
 }  // namespace
 
 void write_accounts(const std::filesystem::path& file, std::size_t count, const std::string& last) {
-  write_all<accounts::signiu>(file, count, [](std::size_t i) {
-    accounts::signiu a{};
-    files::set_text(a.fname, "First");
-    files::set_text(a.lname, "Last");
-    files::set_text(a.city, "City");
-    files::set_text(a.email, "user" + std::to_string(i) + "@bench.org");
-    files::set_text(a.pass, "secret");
-    return a;
-  });
+  write_all<accounts::signiu>(file, count, bench_account);
   // The account to sign in with stands last, so the scan reads the whole file.
   accounts::signiu final_one{};
   files::set_text(final_one.fname, "Last");
@@ -71,6 +80,27 @@ void write_matching_mailbox(const std::filesystem::path& file, std::size_t count
     m.setmsgid(16);
     return m;
   });
+}
+
+void write_folder(const std::filesystem::path& folder, std::size_t count, std::size_t mailboxes) {
+  namespace fs = std::filesystem;
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::path accounts = folder / "zjmail.txt";
+  write_all<accounts::signiu>(accounts, count, [](std::size_t i) {
+    accounts::signiu a = bench_account(i);
+    files::set_text(a.email, folder_address(i));
+    return a;
+  });
+  fs::permissions(accounts, owner_only);
+  mailboxes = std::min(mailboxes, count);
+  if (mailboxes == 0) return;
+  for (std::size_t k = 0; k < mailboxes; ++k) {
+    const std::size_t owner = k * (count / mailboxes);
+    const fs::path inbox = folder / ("s" + folder_address(owner));
+    // The first mailboxes take what does not divide evenly, one message each.
+    write_mailbox(inbox, count / mailboxes + (k < count % mailboxes ? 1 : 0));
+    fs::permissions(inbox, owner_only);
+  }
 }
 
 void write_mbox(const std::filesystem::path& file, std::size_t count) {

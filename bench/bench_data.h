@@ -18,5 +18,9 @@ void write_mailbox(const std::filesystem::path& file, std::size_t count);
 void write_matching_mailbox(const std::filesystem::path& file, std::size_t count);
 // The same messages as an mbox, for a mail reader to list.
 void write_mbox(const std::filesystem::path& file, std::size_t count);
+// A whole folder for the health check in `folder`, owner-only like the program's: `count`
+// accounts, and `count` messages spread evenly over the inboxes of `mailboxes` of them (so that
+// many accounts stand in few files: the other accounts have no inbox, which the check notes).
+void write_folder(const std::filesystem::path& folder, std::size_t count, std::size_t mailboxes);
 
 }  // namespace bench

@@ -18,7 +18,8 @@ struct CheckRequest {
 // repair is refused.
 int check_folder(const CheckRequest& request, std::string* report, std::string* error);
 
-// The same, the report on standard output and the reason on standard error.
+// The same, the report on standard output as it is found (a folder of 10^7 accounts may have
+// a line for nearly each) and the reason on standard error.
 int run_check(const CheckRequest& request);
 
 }  // namespace checking

@@ -1,18 +1,21 @@
 #include "check/folder_check.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <memory>
-#include <set>
+#include <string_view>
+#include <vector>
 
-#include "rules/account.h"
+#include "check/account_check.h"
+#include "check/name_index.h"
 #include "check/records.h"
 #include "files/disk.h"
 #include "files/folder.h"
 #include "files/names.h"
-#include "rules/names.h"
+#include "rules/account.h"
 #include "rules/mailbox.h"
 #include "rules/message.h"
+#include "rules/names.h"
 
 namespace checking {
 namespace {
@@ -20,22 +23,11 @@ namespace {
 using files::Entry;
 using files::EntryKind;
 
-struct Account {
-  std::uint64_t record;
-  std::string email;
-};
-
-std::string folded(std::string_view address) {
-  std::string name(address);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return name;
-}
-
 // A name that the sent file of an address registration accepts can have: one word of at most
 // 29 characters with two '.' or '@' at least, letters folded; an inbox is "s" and such a name.
 bool sent_name_of_an_address(std::string_view name) {
-  if (name.size() > 29 || !rules::mailbox_file(name) || folded(name) != name) return false;
+  if (name.size() > 29 || !rules::mailbox_file(name) || rules::small_letters(name) != name)
+    return false;
   if (name.find_first_of(" \t\n\v\f\r") != std::string_view::npos) return false;
   return std::count_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '@'; }) >= 2;
 }
@@ -72,8 +64,10 @@ std::string move_it_out(const std::string& name) {
 // Why something under one of the program's names is not a file it can use, and what to do.
 std::string not_regular(const Entry& e, const std::string& what) {
   if (e.kind == EntryKind::kSymlink)
-    return what + ", and the program follows no link: put the file itself there, or remove the "
-                  "link: rm -- " + quoted(e.name);
+    return what +
+           ", and the program follows no link: put the file itself there, or remove the "
+           "link: rm -- " +
+           quoted(e.name);
   return what + ": " + move_it_out(e.name);
 }
 
@@ -82,122 +76,89 @@ class FolderCheck {
   FolderCheck(const FolderModes& modes, Survey& survey) : modes_(modes), survey_(survey) {}
 
   bool run(std::string* error) {
-    std::vector<Entry> entries;
-    const base::Status listed = files::list_folder(&entries);
+    const base::Status listed = files::list_folder(&entries_);
     if (!listed.ok()) {
       *error = "could not read the folder: " + listed.message();
       return false;
     }
-    for (const Entry& e : entries) by_name_[e.name] = e;
+    by_name_ = NameIndex(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const std::string& name = entries_[i].name;
+      by_name_.insert(name, name_hash(name), static_cast<NameIndex::Number>(i + 1),
+                      name_of_entry());
+    }
     if (!read_accounts(error)) return false;
+    findings().release();
     read_removal_intent();
-    check_addresses();
-    for (const Entry& e : entries) check_entry(e);
+    accounts_.check(findings(), entries_);
+    for (const Entry& e : entries_) check_entry(e);
+    findings().flush();
     return true;
   }
 
  private:
   Findings& findings() { return survey_.findings; }
 
+  struct NameOfEntry {
+    const std::vector<Entry>& entries;
+    std::string_view operator()(NameIndex::Number n) const { return entries[n - 1].name; }
+  };
+  NameOfEntry name_of_entry() const { return {entries_}; }
+  const Entry* entry(std::string_view name) const {
+    const NameIndex::Number n = by_name_.find(name, name_of_entry());
+    return n == 0 ? nullptr : &entries_[n - 1];
+  }
+
   bool read_accounts(std::string* error) {
-    auto found = by_name_.find(rules::kAccountFile);
-    if (found == by_name_.end()) {
-      findings().note(rules::kAccountFile, "there is none: no account is registered");
+    const Entry* found = entry(rules::kAccountFile);
+    if (found == nullptr) {
+      findings().note(rules::kAccountFile, {"there is none: no account is registered"});
       return true;
     }
     survey_.has_account_file = true;
-    const Entry& entry = found->second;
-    if (entry.kind != EntryKind::kRegular) return true;  // told with the other entries
-    const bool read =
-        inspect_records(entry, rules::Account::kImageSize, rules::Account::kTextFields,
-                        findings(), [&](std::uint64_t record, std::span<const std::uint8_t> image) {
-                          const auto account = rules::Account::from_image(image.first<107>());
-                          accounts_.push_back({record, account.reteid()});
-                        });
+    if (found->kind != EntryKind::kRegular) return true;  // told with the other entries
+    const std::uint64_t records = found->size / rules::Account::kImageSize;
+    if (records > NameIndex::kMostNames) {
+      *error = std::string("the account file ") + rules::kAccountFile + " holds " +
+               std::to_string(records) + " records, more than the check can look over";
+      return false;
+    }
+    accounts_.reserve(records);
+    const bool read = inspect_records(
+        *found, rules::Account::kImageSize, rules::Account::kTextFields, findings(),
+        [&](std::uint64_t, std::span<const std::uint8_t> image) { accounts_.add(image); });
     if (!read) *error = std::string("could not read the account file ") + rules::kAccountFile;
     return read;
   }
 
   void read_removal_intent() {
-    auto found = by_name_.find(kRemovalIntent);
-    if (found == by_name_.end()) return;
+    const Entry* found = entry(kRemovalIntent);
+    if (found == nullptr) return;
     std::unique_ptr<files::ReadFile> file;
     std::array<std::uint8_t, rules::Account::kImageSize> image{};
     std::size_t got = 0;
-    const bool whole = found->second.size == image.size() &&
+    const bool whole = found->size == image.size() &&
                        files::disk().open_read(kRemovalIntent, &file).ok() &&
                        file->read(image, &got).ok() && got == image.size();
     // Shorter than its record, it was being written when the removal stopped, before anything
     // else was touched: the program drops it at its next start, and a repair does the same.
-    const Entry& entry = found->second;
-    if (!whole && entry.kind == EntryKind::kRegular && entry.size < image.size()) {
+    if (!whole && found->kind == EntryKind::kRegular && found->size < image.size()) {
       findings().fault(kRemovalIntent,
-                       "an account removal stopped while it wrote this file, before it touched "
-                       "anything else",
+                       {"an account removal stopped while it wrote this file, before it touched "
+                        "anything else"},
                        Repair::kFinishRemoval);
       return;
     }
     if (!whole) {
-      findings().fault(kRemovalIntent,
-                       "an interrupted account removal left it, but it is not "
-                       "the one account record such a removal writes");
+      findings().fault(kRemovalIntent, {"an interrupted account removal left it, but it is not "
+                                        "the one account record such a removal writes"});
       return;
     }
-    removing_ = rules::Account::from_image(image).reteid();
+    const auto removing = rules::Account::from_image(image);
+    accounts_.set_removing(removing.reteid());
     findings().fault(kRemovalIntent,
-                     "the removal of the account " + *removing_ + " was interrupted",
+                     {"the removal of the account ", removing.reteid(), " was interrupted"},
                      Repair::kFinishRemoval);
-  }
-
-  // The mailboxes of an owner, under the names they have as files.
-  void own_mailboxes(const std::string& owner) {
-    for (const std::string& mailbox : {rules::inbox_name(owner), owner})
-      if (auto name = rules::mailbox_file(mailbox)) owned_.insert(*name);
-  }
-
-  void check_addresses() {
-    std::map<std::string, std::uint64_t> first_of;  // folded address: its first record
-    std::map<std::string, std::string> sent_names;  // sent-file name: whose it is
-    sent_names["admin"] = "the administrator";
-    for (const Account& a : accounts_) {
-      const std::string name = folded(a.email);
-      const auto sent = rules::mailbox_file(a.email);
-      const auto inbox = rules::mailbox_file(rules::inbox_name(a.email));
-      if (!sent || !inbox) {
-        findings().record_fault(rules::kAccountFile, a.record,
-                                "the address \"" + a.email + "\" can name no mailbox file");
-        continue;
-      }
-      if (auto [at, added] = first_of.emplace(name, a.record); !added) {
-        findings().record_fault(rules::kAccountFile, a.record,
-                                "the address " + a.email + " is registered already in record " +
-                                    std::to_string(at->second) + " (letter case aside)");
-        continue;
-      }
-      sent_names.emplace(*sent, "the address in record " + std::to_string(a.record));
-      own_mailboxes(a.email);
-      // A registration makes the inbox with the welcome message; without one that failed.
-      if (!by_name_.contains(*inbox) && !(removing_ && folded(*removing_) == name))
-        findings().record_note(rules::kAccountFile, a.record,
-                               "the account " + a.email + " has no inbox " + *inbox +
-                                   ": its welcome message was never delivered");
-    }
-    own_mailboxes("admin");
-    if (removing_) own_mailboxes(*removing_);
-    for (const Account& a : accounts_) {
-      const auto inbox = rules::mailbox_file(rules::inbox_name(a.email));
-      const auto sent = rules::mailbox_file(a.email);
-      if (!inbox || !sent) continue;
-      auto other = sent_names.find(*inbox);
-      if (other != sent_names.end())
-        findings().record_fault(
-            rules::kAccountFile, a.record,
-            "the inbox " + *inbox + " of " + a.email + " is the sent file of " + other->second);
-      if (*sent == "admin" || *sent == "sadmin")
-        findings().record_fault(
-            rules::kAccountFile, a.record,
-            "the address " + a.email + " names a mailbox file of the administrator");
-    }
   }
 
   void check_mode(const Entry& e, unsigned needed) {
@@ -213,22 +174,22 @@ class FolderCheck {
       what += "it belongs to group " + std::to_string(e.group) + ", not the folder's group " +
               std::to_string(*modes_.group);
     }
-    findings().fault(e.name, what, Repair::kSetMode, needed);
+    findings().fault(e.name, {what}, Repair::kSetMode, needed);
   }
 
   // A regular file of the program's: one name, and the folder's mode.
   bool check_regular(const Entry& e) {
     if (e.kind != EntryKind::kRegular) {
-      findings().fault(e.name, not_regular(e, kind_words(e.kind) + ", not a regular file"));
+      findings().fault(e.name, {not_regular(e, kind_words(e.kind) + ", not a regular file")});
       return false;
     }
     if (e.links > 1) {
       const std::string copy = quoted(e.name + ".copy");
-      findings().fault(e.name, "it has " + std::to_string(e.links) +
-                                   " names (hard links), and the program uses no such file: give "
-                                   "it a file of its own: cp -p -- " +
-                                   quoted(e.name) + " " + copy + " && mv -- " + copy + " " +
-                                   quoted(e.name));
+      findings().fault(e.name,
+                       {"it has ", std::to_string(e.links),
+                        " names (hard links), and the program uses no such file: give it "
+                        "a file of its own: cp -p -- ",
+                        quoted(e.name), " ", copy, " && mv -- ", copy, " ", quoted(e.name)});
     }
     check_mode(e, modes_.file);
     return true;
@@ -237,23 +198,20 @@ class FolderCheck {
   // Its records, once it is a file the program uses: one of several names is left unread.
   void check_mailbox(const Entry& e) {
     if (e.links > 1) return;
-    const std::size_t before = findings().all().size();
+    const std::uint64_t before = findings().record_faults();
     if (!inspect_records(e, rules::Message::kImageSize, rules::Message::kTextFields, findings())) {
       // Repair sets the mode before anything else, so the check after it looks inside.
-      findings().fault(e.name, (e.mode & 0400) == 0
-                                   ? "it cannot be read: its mode lets not even its owner read it"
-                                   : "it cannot be read");
+      findings().fault(e.name, {(e.mode & 0400) == 0
+                                    ? "it cannot be read: its mode lets not even its owner read it"
+                                    : "it cannot be read"});
       return;
     }
-    const auto& all = findings().all();
-    const auto bad = std::count_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
-                                   [](const Finding& f) { return f.fault && f.record; });
-    if (bad > 0)
-      findings().fault(e.name, std::to_string(bad) + " of its " +
-                                   std::to_string(e.size / rules::Message::kImageSize) +
-                                   " records are not as the program writes them, and repair "
-                                   "would have to guess: to keep them aside, " +
-                                   move_it_out(e.name));
+    if (const std::uint64_t bad = findings().record_faults() - before; bad > 0)
+      findings().fault(e.name, {std::to_string(bad), " of its ",
+                                std::to_string(e.size / rules::Message::kImageSize),
+                                " records are not as the program writes them, and repair would "
+                                "have to guess: to keep them aside, ",
+                                move_it_out(e.name)});
   }
 
   void check_entry(const Entry& e) {
@@ -261,12 +219,12 @@ class FolderCheck {
     if (name == files::kLockFile) {
       // Looked at, never opened: closing it would drop the lock this check holds.
       if (e.kind != EntryKind::kRegular)
-        findings().fault(name, kind_words(e.kind) + ", not a regular file");
+        findings().fault(name, {kind_words(e.kind), ", not a regular file"});
       return;
     }
     if (name == kOrphans) {
       if (e.kind != EntryKind::kDirectory)
-        findings().fault(name, kind_words(e.kind) + ", not the folder of mailboxes of no account");
+        findings().fault(name, {kind_words(e.kind), ", not the folder of mailboxes of no account"});
       else
         check_mode(e, modes_.folder);
       return;
@@ -277,38 +235,37 @@ class FolderCheck {
     }
     if (name == rules::kAccountTemp || name == rules::kMailboxTemp) {
       if (check_regular(e))
-        findings().fault(name, "a temporary file left by a rewrite that did not finish",
+        findings().fault(name, {"a temporary file left by a rewrite that did not finish"},
                          Repair::kRemove);
       return;
     }
-    if (owned_.count(name) != 0) {
+    if (accounts_.owns(name)) {
       if (check_regular(e)) check_mailbox(e);
       return;
     }
     if (e.kind != EntryKind::kRegular && address_can_form(name)) {
-      findings().fault(name, not_regular(e, kind_words(e.kind) + " under the name of a mailbox"));
+      findings().fault(name, {not_regular(e, kind_words(e.kind) + " under the name of a mailbox")});
       return;
     }
     if (e.kind == EntryKind::kRegular && address_can_form(name) &&
         e.size % rules::Message::kImageSize == 0) {
       check_regular(e);
       check_mailbox(e);
-      findings().fault(name, "a mailbox of no account", Repair::kMoveOrphan);
+      findings().fault(name, {"a mailbox of no account"}, Repair::kMoveOrphan);
     }
   }
 
   const FolderModes& modes_;
   Survey& survey_;
-  std::map<std::string, Entry> by_name_;
-  std::vector<Account> accounts_;
-  std::optional<std::string> removing_;  // the address whose removal was interrupted
-  std::set<std::string> owned_;          // mailbox file names of an account or the administrator
+  std::vector<Entry> entries_;  // sorted by name
+  NameIndex by_name_{0};
+  AccountCheck accounts_;
 };
 
 }  // namespace
 
 bool survey_folder(const FolderModes& modes, Survey* survey, std::string* error) {
-  *survey = Survey{};
+  survey->has_account_file = false;
   return FolderCheck(modes, *survey).run(error);
 }
 

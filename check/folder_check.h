@@ -24,11 +24,12 @@ struct FolderModes {
 };
 
 struct Survey {
-  Findings findings;
+  Findings findings;  // made by the caller, with the sink its lines go to
   bool has_account_file = false;
 };
 
-// False when the folder cannot be read (its listing, or its account file), with the reason.
+// False when the folder cannot be read (its listing, or its account file), with the reason;
+// the findings' lines are then held back (Findings::release), none handed on.
 bool survey_folder(const FolderModes& modes, Survey* survey, std::string* error);
 
 }  // namespace checking

@@ -1,8 +1,8 @@
 #include "check/repair.h"
 
-#include "rules/removal.h"
 #include "files/folder.h"
 #include "files/record_file.h"
+#include "rules/removal.h"
 
 namespace checking {
 namespace {
@@ -60,7 +60,7 @@ std::vector<std::string> repair(const Findings& findings, const FolderModes& mod
   std::vector<std::string> lines;
   // The removal first: what it finishes is no longer anyone's to move or mend.
   for (const bool removal : {true, false}) {
-    for (const Finding& f : findings.all()) {
+    for (const Finding& f : findings.repairable()) {
       if (f.repair == Repair::kNone || (f.repair == Repair::kFinishRemoval) != removal) continue;
       std::string done;
       const base::Status status = apply(f, modes, &done);

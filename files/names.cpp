@@ -1,10 +1,14 @@
 #include "files/names.h"
 
+#include <cstring>
+
 namespace files {
 
 bool is_safe_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+  // Two passes of memchr over the name, not one search of the pair at each of its characters.
+  return std::memchr(name.data(), '/', name.size()) == nullptr &&
+         std::memchr(name.data(), '\0', name.size()) == nullptr;
 }
 
 }  // namespace files

@@ -82,7 +82,15 @@ void seed_folder() {
 
 // Every finding of the health check, one a line; empty when the folder is sound.
 std::string findings_of_folder() {
-  checking::Survey survey;
+  std::string lines;
+  checking::Survey survey{checking::Findings([&](std::string_view found) {
+    for (std::size_t at = 0; at < found.size();) {
+      const std::size_t end = found.find('\n', at) + 1;
+      lines += "  ";
+      lines += found.substr(at, end - at);
+      at = end;
+    }
+  })};
   std::string error;
   bool read = false;
   const base::Status locked = files::with_dir_lock(files::LockSet::whole(), [&] {
@@ -90,9 +98,6 @@ std::string findings_of_folder() {
     return base::Status::success();
   });
   require(locked.ok() && read, "the folder could not be surveyed: " + error);
-  std::string lines;
-  for (const checking::Finding& f : survey.findings.all())
-    lines += "  " + checking::Findings::line(f) + "\n";
   return lines;
 }
 

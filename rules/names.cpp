@@ -1,5 +1,8 @@
 #include "rules/names.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "files/names.h"
 
 namespace rules {
@@ -29,11 +32,16 @@ std::string inbox_name(std::string_view owner) {
 // name of the program's reserved kind ("zjmail " and more: the lock, the removal intent).
 std::optional<std::string> mailbox_file(std::string_view mailbox) {
   auto name = address_file_name(mailbox);
-  if (!name || name->starts_with(kReservedPrefix)) return std::nullopt;
-  for (const char* own : {kAccountFile, kAccountTemp, kMailboxTemp}) {
-    if (*name == small_letters(own)) return std::nullopt;
-  }
+  if (!name || !is_mailbox_file_name(*name)) return std::nullopt;
   return name;
+}
+
+bool is_mailbox_file_name(std::string_view folded) {
+  // The program's own names, folded as a name formed from an address would be.
+  static const std::string own[] = {small_letters(kAccountFile), small_letters(kAccountTemp),
+                                    small_letters(kMailboxTemp)};
+  if (!files::is_safe_name(folded) || folded.starts_with(kReservedPrefix)) return false;
+  return std::find(std::begin(own), std::end(own), folded) == std::end(own);
 }
 
 }  // namespace rules

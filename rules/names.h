@@ -45,4 +45,8 @@ std::string inbox_name(std::string_view owner);
 // (every name beginning with kReservedPrefix among them).
 std::optional<std::string> mailbox_file(std::string_view mailbox);
 
+// Whether a name, its letters folded already, is one that mailbox_file gives: what a check
+// over many addresses asks once each, without making a name of its own.
+bool is_mailbox_file_name(std::string_view folded);
+
 }  // namespace rules

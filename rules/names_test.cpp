@@ -42,5 +42,33 @@ TEST(Names, FixedNamesAreSafe) {
   }
 }
 
+// A folded name is a mailbox file name exactly when mailbox_file gives it.
+TEST(Names, MailboxFileNamesAreThoseMailboxFileGives) {
+  using namespace std::string_literals;
+  const std::string names[] = {"ann@x.org",
+                               "sann@x.org",
+                               "",
+                               ".",
+                               "..",
+                               "...",
+                               "a/b",
+                               "a\0b"s,
+                               "zjmail.txt",
+                               "remacc.txt",
+                               "tempzj",
+                               "zjmail lock",
+                               "zjmail orphans",
+                               "zjmail",
+                               "zjmail.txt.old",
+                               "szjmail.txt",
+                               "s"};
+  for (const std::string& name : names) {
+    EXPECT_EQ(is_mailbox_file_name(name), mailbox_file(name).has_value()) << '"' << name << '"';
+    EXPECT_EQ(mailbox_file(name).value_or(name), name) << "already folded: " << name;
+  }
+  EXPECT_FALSE(is_mailbox_file_name("tempzj"));
+  EXPECT_TRUE(is_mailbox_file_name("zjmail"));
+}
+
 }  // namespace
 }  // namespace rules
