@@ -118,6 +118,22 @@ bool LocalFolder::scan_message_images(std::string_view mailbox, const ImageVisit
   return rules::scan_message_images(mailbox, visit);
 }
 
+// Only a count as the records pass: their digests are read again from the file at a delete.
+bool LocalFolder::list_message_images(std::string_view mailbox, const ImageVisit& visit,
+                                      std::unique_ptr<ListedMessages>* listed) {
+  std::unique_ptr<files::KeptRecords> file;
+  std::uint64_t records = 0;
+  const bool opened = rules::scan_message_images(
+      mailbox,
+      [&](std::span<const std::uint8_t> images) {
+        records += images.size() / rules::Message::kImageSize;
+        return visit(images);
+      },
+      &file);
+  if (opened) *listed = std::make_unique<ListedInFile>(std::move(file), records);
+  return opened;
+}
+
 Status LocalFolder::delete_messages(std::string_view owner, std::string_view mailbox, int id,
                                     std::span<const rules::Message::Digest> listed) {
   return rules::delete_for(owner, owner == rules::kAdministratorId, mailbox, id, listed);
