@@ -118,6 +118,13 @@ sized() {
 }
 row() { echo "| $1 | $2 | $3 ms | $4: $5 ms | $(ratio "$3" "$5") |"; }
 
+# The start-up of an export, its time with an empty mailbox, is left out of its cost a record.
+in_folder export0
+"$data" accounts 0 zjmail.txt ann@bench.org
+: >sann@bench.org
+export_cmd="echo pw | '$zjmail' export --password-stdin ann@bench.org"
+read -r export_start < <(medians "$export_cmd" | xargs)
+
 for n in "${sizes[@]}"; do
   p=$(power "$n")
   in_folder "accounts$n"
@@ -163,11 +170,10 @@ for n in "${sizes[@]}"; do
 
   # Export, to /dev/null beside `cat`, then to a file beside `cp` + `sync` of a file of the
   # same size; the cost of a record is compared across the sizes below.
-  export_cmd="echo pw | '$zjmail' export --password-stdin ann@bench.org"
   if read -r z c < <(sized "$n" "$export_cmd" "cat sann@bench.org" | xargs); then
     row "export as mbox to /dev/null" "$p messages" "$z" "\`cat\` of the mailbox" "$c"
     goal "export of $p messages as mbox, to \`cat\` of the mailbox" "$z" "$c" 3
-    export_ns+=("$n $(python3 -c "print('%.1f' % ($z * 1e6 / $n))")")
+    export_ns+=("$n $(python3 -c "print('%.1f' % (($z - ${export_start:-0}) * 1e6 / $n))")")
   else
     unmeasured "export of $p messages" "the run failed"
   fi
@@ -202,7 +208,8 @@ for n in "${sizes[@]}"; do
   drop_folder "delete$n"
 done
 
-# An export's cost a record at each size beside the smallest: flat within 20%.
+# An export's cost a record at each size beside the smallest, start-up left out: flat within
+# 20%.
 if [[ ${#export_ns[@]} -ge 2 ]]; then
   read -r n0 ns0 <<<"${export_ns[0]}"
   for entry in "${export_ns[@]:1}"; do

@@ -141,6 +141,13 @@ Status LocalFolder::delete_messages(std::string_view owner, std::string_view mai
 
 Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                                  const ImageVisit& records) {
+  return read_mailbox_twice(mailbox, opened, nullptr, records);
+}
+
+// The second reading is of the file the first read, from its start to the same length: the
+// same records, whatever was done to the mailbox's name meanwhile (files::KeptRecords).
+Status LocalFolder::read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
+                                       const ImageVisit& ahead, const ImageVisit& records) {
   const auto name = rules::mailbox_file(mailbox);
   if (!name) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
   OpenedMailbox box;
@@ -148,6 +155,11 @@ Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& 
     return Status::error("could not open the mailbox " + *name + ": " + open.message());
   if (opened(box.modified, box.length / kRecord) == ScanStep::kStop || !box.file)
     return Status::success();
+  if (ahead) {
+    if (Status first = read_counted(box, *name, ahead); !first.ok()) return first;
+    if (Status rewound = box.file->rewind(); !rewound.ok())
+      return Status::error("could not read the mailbox " + *name + " again: " + rewound.message());
+  }
   return read_counted(box, *name, records);
 }
 

@@ -97,6 +97,15 @@ class MailFolder {
   // be opened or read to its noted length.
   virtual Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                               const ImageVisit& records) = 0;
+  // read_mailbox, with the records handed over twice from the one open file: first to `ahead`,
+  // until it answers kStop, then all of them again to `records`; for an export that must have
+  // seen every record before it writes one. Through the service, or when `ahead` is empty, it
+  // is never called.
+  virtual Status read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
+                                    const ImageVisit& ahead, const ImageVisit& records) {
+    (void)ahead;
+    return read_mailbox(mailbox, opened, records);
+  }
 
   // The signed-in user's account and both mailbox files (rules::remove_account).
   virtual rules::Removal remove_account(std::string_view address) = 0;
