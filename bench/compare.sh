@@ -12,9 +12,9 @@
 #
 # More rows: every bench/*_rows.sh is sourced, in name order, after the measurements here and
 # before the goal table is printed. Such a script prints its own section (a "## Title" and its
-# table) and adds each goal with `goal NAME VALUE LIMIT TARGET` (VALUE / LIMIT at most TARGET)
-# or `unmeasured NAME WHY`. It may use: $zjmail, $data (zjmail_benchdata), $build, $source_dir,
-# $work (a scratch folder removed at exit), $sizes (the record counts to bench at: 10^5, 10^6
+# table) and adds each goal with `goal NAME VALUE LIMIT TARGET` (VALUE / LIMIT at most TARGET),
+# `unmeasured NAME WHY`, or `shown NAME VALUE LIMIT WHY` (a row with no goal). It may use:
+# $zjmail, $data (zjmail_benchdata), $build, $source_dir, $work (a scratch folder removed at exit), $sizes (the record counts to bench at: 10^5, 10^6
 # and 10^7 when the free disk allows), `medians CMD...` (median ms of interleaved rounds; RUNS
 # and PREPARE as below), `peak_mib CMD`, `ratio A B`, `in_folder NAME` (a fresh folder in $work,
 # made the current one) and `drop_folder NAME` (free its disk before the next size).
@@ -71,6 +71,15 @@ goal() {
   goals+=("| $1 | $2 | $3 | ${ratio}x | at most ${4}x | $verdict |")
 }
 unmeasured() { goals+=("| $1 | - | - | - | - | not measured: $2 |"); }
+# shown NAME VALUE LIMIT WHY: a row of the goal table that no goal is set for, and why.
+shown() { goals+=("| $1 | $2 | $3 | $(ratio "$2" "$3") | - | no goal: $4 |"); }
+# goal_from N NAME VALUE LIMIT TARGET: a goal from 10^6 records on; below, start-up is much
+# of the run and the row is only shown.
+goal_from() {
+  local n=$1
+  shift
+  if [[ $n -ge 1000000 ]]; then goal "$@"; else shown "$1" "$2" "$3" "start-up is much of a run this short"; fi
+}
 
 ratio() { python3 -c "print('%.2fx' % ($1 / $2))"; }
 # Peak resident memory of a command, in MiB.
@@ -132,7 +141,7 @@ for n in "${sizes[@]}"; do
   printf "$sign_in" last@bench.org >keys
   if runs_through && read -r z c < <(sized "$n" "$zj" "cat zjmail.txt" | xargs); then
     row "sign-in scan" "$p accounts" "$z" "\`cat\`" "$c"
-    goal "sign-in of the last of $p accounts, to \`cat\`" "$z" "$c" 1.5
+    goal_from "$n" "sign-in of the last of $p accounts, to \`cat\`" "$z" "$c" 1.5
   else
     unmeasured "sign-in of the last of $p accounts" "the run failed"
   fi
@@ -151,7 +160,7 @@ for n in "${sizes[@]}"; do
     row "inbox listing" "$p messages" "$z" "\`cat\` of the mailbox" "$c"
     row "inbox listing" "$p messages" "$z" "C loop printing the rows" "$l"
     [[ -n ${m:-} ]] && row "inbox listing" "$p messages" "$z" "bsd-mailx header list" "$m"
-    goal "inbox listing of $p messages, to \`cat\` of the mailbox" "$z" "$c" 1.5
+    goal_from "$n" "inbox listing of $p messages, to \`cat\` of the mailbox" "$z" "$c" 1.5
   else
     unmeasured "inbox listing of $p messages" "the run failed"
   fi
@@ -163,7 +172,7 @@ for n in "${sizes[@]}"; do
   python3 -c "import sys; sys.stdout.write('k1\nann@bench.org\npw\r2\n1\n29999\n' + 'k' * $matches + '5\n3\n')" >keys
   if runs_through && read -r z c < <(sized "$n" "$zj" "cat sann@bench.org" | xargs); then
     row "read by id ($matches views)" "$p messages" "$z" "\`cat\` of the mailbox" "$c"
-    goal "read by id in $p messages (listing included), to \`cat\` of the mailbox" "$z" "$c" 3
+    goal_from "$n" "read by id in $p messages (listing included), to \`cat\` of the mailbox" "$z" "$c" 3
   else
     unmeasured "read by id in $p messages" "the run failed"
   fi

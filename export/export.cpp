@@ -26,10 +26,11 @@ constexpr std::size_t kFlushBytes = 256 * 1024;
 // The table of records seen is made for at most this many at first (16 MiB), and grows past
 // it: the count comes from the folder, through the helper from another process.
 constexpr std::uint64_t kMostRecordsPlanned = 1 << 20;
-// Past this many records a mailbox that can be read twice is: a first look marks the records
-// that may repeat (RepeatedRecords), in a fraction of the table's memory, and keeps the cost
-// of a record flat where the table would outgrow the processor's caches.
-constexpr std::uint64_t kMostRecordsInOneLook = kMostRecordsPlanned;
+// Past this many records (a table of 2 MiB) a mailbox that can be read twice is: a first look
+// marks the records that may repeat (RepeatedRecords), in a fraction of the table's memory.
+// Measured at 10^6 records, the second reading costs less than a table that has outgrown the
+// processor's caches, and the cost of a record stays flat from there to 10^7.
+constexpr std::uint64_t kMostRecordsInOneLook = 1 << 17;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "zjmail: export: %s\n", why.c_str());
