@@ -9,9 +9,7 @@ constexpr std::size_t kFirstSlots = 1024;
 }  // namespace
 
 RepeatedRecords::RepeatedRecords(std::uint64_t records)
-    : filter_(records * kBitsPerRecord / 64 + 1),
-      hashes_(kFirstSlots),
-      counts_(kFirstSlots) {}
+    : filter_(records * kBitsPerRecord / 64 + 1), hashes_(kFirstSlots), counts_(kFirstSlots) {}
 
 bool RepeatedRecords::set_bits(std::uint64_t hash) {
   // Four 6-bit places in the word from a remix of the hash, so that they do not follow the
