@@ -16,8 +16,10 @@
 # `unmeasured NAME WHY`, or `shown NAME VALUE LIMIT WHY` (a row with no goal). It may use:
 # $zjmail, $data (zjmail_benchdata), $build, $source_dir, $work (a scratch folder removed at exit), $sizes (the record counts to bench at: 10^5, 10^6
 # and 10^7 when the free disk allows), `medians CMD...` (median ms of interleaved rounds; RUNS
-# and PREPARE as below), `peak_mib CMD`, `ratio A B`, `in_folder NAME` (a fresh folder in $work,
-# made the current one) and `drop_folder NAME` (free its disk before the next size).
+# and PREPARE as below), `sized N CMD...` (the same, with the runs and rounds fit for N
+# records), `goal_from N ...` (goal from 10^6 records on, shown below), `peak_mib CMD`,
+# `ratio A B`, `in_folder NAME` (a fresh folder in $work, made the current one) and
+# `drop_folder NAME` (free its disk before the next size).
 set -uo pipefail
 
 build=$(realpath "${1:-build}")
