@@ -6,17 +6,20 @@
 # comparison a few times with hyperfine, one after the other, and the median of the rounds'
 # medians is taken, so that a slow spell of a shared machine falls on both sides. A benchmark
 # never fails the build: a goal that is missed, or cannot be measured here, is reported.
-# Usage: bench/compare.sh [BUILD_DIR]. Settings: ROUNDS (default 5), BASELINE_ZJMAIL (a zjmail
-# built before the headless runs stopped drawing pixels, timed beside this one).
+# Usage: bench/compare.sh [BUILD_DIR]. Settings: ROUNDS (default 5), BENCH_SIZES (below),
+# BASELINE_ZJMAIL (a zjmail that still draws the pixels of headless frames, timed beside this
+# one in place of the one bench/reference_build.sh builds).
 #
 # More rows: every bench/*_rows.sh is sourced, in name order, after the measurements here and
 # before the goal table is printed. Such a script prints its own section (a "## Title" and its
-# table) and adds each goal with `goal NAME VALUE LIMIT TARGET` (VALUE / LIMIT at most TARGET)
-# or `unmeasured NAME WHY`. It may use: $zjmail, $data (zjmail_benchdata), $build, $source_dir,
-# $work (a scratch folder removed at exit), $sizes (the record counts to bench at: 10^5, 10^6
+# table) and adds each goal with `goal NAME VALUE LIMIT TARGET` (VALUE / LIMIT at most TARGET),
+# `unmeasured NAME WHY`, or `shown NAME VALUE LIMIT WHY` (a row with no goal). It may use:
+# $zjmail, $data (zjmail_benchdata), $build, $source_dir, $work (a scratch folder removed at exit), $sizes (the record counts to bench at: 10^5, 10^6
 # and 10^7 when the free disk allows), `medians CMD...` (median ms of interleaved rounds; RUNS
-# and PREPARE as below), `peak_mib CMD`, `ratio A B`, `in_folder NAME` (a fresh folder in $work,
-# made the current one) and `drop_folder NAME` (free its disk before the next size).
+# and PREPARE as below), `sized N CMD...` (the same, with the runs and rounds fit for N
+# records), `goal_from N ...` (goal from 10^6 records on, shown below), `peak_mib CMD`,
+# `ratio A B`, `in_folder NAME` (a fresh folder in $work, made the current one) and
+# `drop_folder NAME` (free its disk before the next size).
 set -uo pipefail
 
 build=$(realpath "${1:-build}")
@@ -25,20 +28,21 @@ zjmail=$build/zjmail
 data=$build/zjmail_benchdata
 limit_listing=$build/limit_listing
 rounds=${ROUNDS:-5}
-# 10^5 invalid start-menu choices, headless without --snapshots, before the headless runs
-# stopped drawing pixels: measured on the development machine (see README, Speed and memory).
-baseline_invalid_ms=${BASELINE_INVALID_MS:-2490}
 work=$(mktemp -d /tmp/zjmail-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 0
 
 goals=()  # rows of the goal table, filled as the measurements come in
+export_ns=()  # "records ns-a-record" of each export to /dev/null
 
 # The record counts to bench at; 10^7 only where the disk holds a few copies of such a file
 # (a 10^7-record mailbox is 3.9 GB) beside what the other users of the disk need.
+# BENCH_SIZES, when set, names other counts (a quick look: BENCH_SIZES="1000 10000").
 sizes=(100000 1000000)
 free_gib=$(df --output=avail -BG "$work" | tail -1 | tr -dc 0-9)
-if [[ ${free_gib:-0} -ge 30 ]]; then
+if [[ -n ${BENCH_SIZES:-} ]]; then
+  read -r -a sizes <<<"$BENCH_SIZES"
+elif [[ ${free_gib:-0} -ge 30 ]]; then
   sizes+=(10000000)
 else
   echo "10^7 records skipped: ${free_gib:-?} GiB free on the bench's disk, 30 needed"
@@ -69,6 +73,15 @@ goal() {
   goals+=("| $1 | $2 | $3 | ${ratio}x | at most ${4}x | $verdict |")
 }
 unmeasured() { goals+=("| $1 | - | - | - | - | not measured: $2 |"); }
+# shown NAME VALUE LIMIT WHY: a row of the goal table that no goal is set for, and why.
+shown() { goals+=("| $1 | $2 | $3 | $(ratio "$2" "$3") | - | no goal: $4 |"); }
+# goal_from N NAME VALUE LIMIT TARGET: a goal from 10^6 records on; below, start-up is much
+# of the run and the row is only shown.
+goal_from() {
+  local n=$1
+  shift
+  if [[ $n -ge 1000000 ]]; then goal "$@"; else shown "$1" "$2" "$3" "start-up is much of a run this short"; fi
+}
 
 ratio() { python3 -c "print('%.2fx' % ($1 / $2))"; }
 # Peak resident memory of a command, in MiB.
@@ -103,80 +116,133 @@ echo
 echo "| Work | Data | zjmail, whole headless run | Limit, same data | Ratio |"
 echo "|---|---|---|---|---|"
 
-in_folder accounts
-"$data" accounts 1000000 zjmail.txt
-printf "$sign_in" last@bench.org >keys
-if runs_through && read -r z c < <(medians "$zj" "cat zjmail.txt" | xargs); then
-  echo "| sign-in scan | 10^6 accounts | $z ms | \`cat\`: $c ms | $(ratio "$z" "$c") |"
-  goal "sign-in of the last of 10^6 accounts, to \`cat\`" "$z" "$c" 1.5
-else
-  unmeasured "sign-in of the last of 10^6 accounts" "the run failed"
-fi
+# Each size gets fewer runs as it grows: a 10^7-record mailbox is 3.9 GB, and each delete of it
+# rewrites and flushes the whole file.
+runs_at() { case $1 in 100000) echo 3 ;; 1000000) echo 2 ;; *) echo 1 ;; esac; }
+rounds_at() { if [[ $1 -ge 10000000 ]]; then echo $((rounds < 3 ? rounds : 3)); else echo "$rounds"; fi; }
+power() { python3 -c "import math; print('10^%d' % round(math.log10($1)))"; }
+# RUNS and ROUNDS for medians at a size.
+sized() {
+  local n=$1
+  shift
+  RUNS=$(runs_at "$n") rounds=$(rounds_at "$n") medians "$@"
+}
+row() { echo "| $1 | $2 | $3 ms | $4: $5 ms | $(ratio "$3" "$5") |"; }
 
-for n in 100000 1000000; do
+# The start-up of an export, its time with an empty mailbox, is left out of its cost a record.
+in_folder export0
+"$data" accounts 0 zjmail.txt ann@bench.org
+: >sann@bench.org
+export_cmd="echo pw | '$zjmail' export --password-stdin ann@bench.org"
+read -r export_start < <(medians "$export_cmd" | xargs)
+
+for n in "${sizes[@]}"; do
+  p=$(power "$n")
+  in_folder "accounts$n"
+  "$data" accounts "$n" zjmail.txt
+  printf "$sign_in" last@bench.org >keys
+  if runs_through && read -r z c < <(sized "$n" "$zj" "cat zjmail.txt" | xargs); then
+    row "sign-in scan" "$p accounts" "$z" "\`cat\`" "$c"
+    goal_from "$n" "sign-in of the last of $p accounts, to \`cat\`" "$z" "$c" 1.5
+  else
+    unmeasured "sign-in of the last of $p accounts" "the run failed"
+  fi
+  drop_folder "accounts$n"
+
   in_folder "inbox$n"
   "$data" accounts 0 zjmail.txt ann@bench.org
   "$data" mailbox "$n" sann@bench.org
   printf "$listing" >keys
-  commands=("$zj" "'$limit_listing' sann@bench.org")
+  commands=("$zj" "cat sann@bench.org" "'$limit_listing' sann@bench.org")
   if [[ $n -eq 100000 ]] && command -v bsd-mailx >/dev/null; then
     "$data" mbox "$n" box
     commands+=("printf 'from *\nx\n' | bsd-mailx -N -f box")
   fi
-  if runs_through && read -r z c m < <(RUNS=2 medians "${commands[@]}" | xargs); then
-    echo "| inbox listing | $n messages | $z ms | C loop: $c ms | $(ratio "$z" "$c") |"
-    [[ -n ${m:-} ]] &&
-      echo "| inbox listing | $n messages | $z ms | bsd-mailx header list: $m ms | $(ratio "$z" "$m") |"
-    goal "inbox listing of $n messages, to the C loop" "$z" "$c" 1.5
+  if runs_through && read -r z c l m < <(sized "$n" "${commands[@]}" | xargs); then
+    row "inbox listing" "$p messages" "$z" "\`cat\` of the mailbox" "$c"
+    row "inbox listing" "$p messages" "$z" "C loop printing the rows" "$l"
+    [[ -n ${m:-} ]] && row "inbox listing" "$p messages" "$z" "bsd-mailx header list" "$m"
+    goal_from "$n" "inbox listing of $p messages, to \`cat\` of the mailbox" "$z" "$c" 1.5
   else
-    unmeasured "inbox listing of $n messages" "the run failed"
+    unmeasured "inbox listing of $p messages" "the run failed"
   fi
-done
+  rm -f box
 
-# The mailbox is laid out afresh before each run (not counted): a delete rewrites it.
-for n in 100000 1000000; do
+  # Read by id after the listing: the id typed is that of the 29,999th message, which the
+  # mailbox holds once in every 30,000 (a few views, each waited for with a key).
+  matches=$(python3 -c "print(sum(1 for i in range($n) if 16 + i % 30000 == 29999))")
+  python3 -c "import sys; sys.stdout.write('k1\nann@bench.org\npw\r2\n1\n29999\n' + 'k' * $matches + '5\n3\n')" >keys
+  if runs_through && read -r z c < <(sized "$n" "$zj" "cat sann@bench.org" | xargs); then
+    row "read by id ($matches views)" "$p messages" "$z" "\`cat\` of the mailbox" "$c"
+    goal_from "$n" "read by id in $p messages (listing included), to \`cat\` of the mailbox" "$z" "$c" 3
+  else
+    unmeasured "read by id in $p messages" "the run failed"
+  fi
+
+  # Export, to /dev/null beside `cat`, then to a file beside `cp` + `sync` of a file of the
+  # same size; the cost of a record is compared across the sizes below.
+  if read -r z c < <(sized "$n" "$export_cmd" "cat sann@bench.org" | xargs); then
+    row "export as mbox to /dev/null" "$p messages" "$z" "\`cat\` of the mailbox" "$c"
+    goal "export of $p messages as mbox, to \`cat\` of the mailbox" "$z" "$c" 3
+    export_ns+=("$n $(python3 -c "print('%.1f' % (($z - ${export_start:-0}) * 1e6 / $n))")")
+  else
+    unmeasured "export of $p messages" "the run failed"
+  fi
+  eval "$export_cmd" >same-size.mbox 2>/dev/null
+  if read -r z c < <(PREPARE="rm -f out.mbox copy" sized "$n" "$export_cmd out.mbox" \
+    "cp same-size.mbox copy && sync copy" | xargs); then
+    row "export as mbox to a file" "$p messages" "$z" "\`cp\` + \`sync\` of as large a file" "$c"
+    goal "export of $p messages to a file, to \`cp\` + \`sync\` of as large a file" "$z" "$c" 1.5
+  else
+    unmeasured "export of $p messages to a file" "the run failed"
+  fi
+  rm -f out.mbox copy same-size.mbox
+  export_mib=$(peak_mib "$export_cmd")
+  echo "| export, peak memory | $p messages | $export_mib MiB | | |"
+  [[ $n -ge 10000000 ]] && goal "export of $p messages, peak memory in MiB, to 32 MiB" "$export_mib" 32 1
+  drop_folder "inbox$n"
+
+  # The mailbox is laid out afresh before each run (not counted): a delete rewrites it.
   in_folder "delete$n"
   "$data" accounts 0 zjmail.txt ann@bench.org
   "$data" mailbox "$n" original
   cp original sann@bench.org
   printf "$delete" >keys
   if runs_through &&
-    read -r z c < <(PREPARE="cp original sann@bench.org" RUNS=2 \
-      medians "$zj" "cp sann@bench.org copy && sync copy" | xargs); then
-    echo "| delete by id | $n messages | $z ms | \`cp\` + \`sync\`: $c ms | $(ratio "$z" "$c") |"
-    goal "delete by id in $n messages (listing included), to \`cp\` + \`sync\`" "$z" "$c" 1.4
+    read -r z c < <(PREPARE="cp original sann@bench.org" sized "$n" \
+      "$zj" "cp sann@bench.org copy && sync copy" | xargs); then
+    row "delete by id (listing included)" "$p messages" "$z" "\`cp\` + \`sync\`" "$c"
+    goal "delete by id in $p messages (listing included), to \`cp\` + \`sync\`" "$z" "$c" 1.4
   else
-    unmeasured "delete by id in $n messages" "the run failed"
+    unmeasured "delete by id in $p messages" "the run failed"
   fi
-  rm -f original sann@bench.org copy
+  drop_folder "delete$n"
 done
 
-in_folder export
-"$data" accounts 0 zjmail.txt ann@bench.org
-"$data" mailbox 100000 sann@bench.org
-if read -r z c < <(medians "echo pw | '$zjmail' export --password-stdin ann@bench.org" \
-  "cat sann@bench.org" | xargs); then
-  echo "| export as mbox | 100000 messages | $z ms | \`cat\` of the mailbox: $c ms | $(ratio "$z" "$c") |"
-  goal "export of 10^5 messages as mbox, to cat of the mailbox" "$z" "$c" 3
+# An export's cost a record at each size beside the smallest, start-up left out: flat within
+# 20%.
+if [[ ${#export_ns[@]} -ge 2 ]]; then
+  read -r n0 ns0 <<<"${export_ns[0]}"
+  for entry in "${export_ns[@]:1}"; do
+    read -r n ns <<<"$entry"
+    echo "| export, cost a record | $(power "$n") messages | $ns ns | at $(power "$n0"): $ns0 ns | $(ratio "$ns" "$ns0") |"
+    goal "export's cost a record at $(power "$n"), to that at $(power "$n0")" "$ns" "$ns0" 1.2
+  done
 fi
 
-# 10^5 invalid choices at the start menu, each answered by a key: no file work at all.
+# 10^5 invalid choices at the start menu, each answered by a key: no file work at all. The
+# limit is a fifth of the time of a zjmail that still drew the pixels of every headless frame,
+# measured here: BASELINE_ZJMAIL, or the program of the commit before that change, built once
+# into the build tree (bench/reference_build.sh).
 in_folder invalid
 python3 -c "import sys; sys.stdout.write('k' + '9\nk' * 100000 + '3\n')" >keys
-baseline_what="the baseline measured before"
-z=
-if runs_through && [[ -n ${BASELINE_ZJMAIL:-} ]]; then
-  read -r z b < <(RUNS=1 medians "$zj" "'$BASELINE_ZJMAIL' --keys=keys" | xargs)
-  baseline_what="BASELINE_ZJMAIL"
-elif runs_through; then
-  read -r z < <(RUNS=1 medians "$zj" | xargs)
-  b=$baseline_invalid_ms
-fi
-if [[ -n $z ]]; then
-  echo "| invalid start-menu choices | 10^5 | $z ms | $baseline_what: $b ms | $(ratio "$z" "$b") |"
-  goal "10^5 invalid choices headless, to $baseline_what (5x faster)" "$z" "$b" 0.2
+reference=${BASELINE_ZJMAIL:-$("$source_dir/bench/reference_build.sh" "$source_dir" "$build/bench-reference")}
+if [[ -x $reference ]] && runs_through &&
+  read -r z b < <(RUNS=1 medians "$zj" "'$reference' --keys=keys" | xargs); then
+  row "invalid start-menu choices" "10^5" "$z" "zjmail drawing the pixels" "$b"
+  goal "10^5 invalid choices headless, to a zjmail drawing the pixels (5x faster)" "$z" "$b" 0.2
 else
-  unmeasured "10^5 invalid choices" "the run failed"
+  unmeasured "10^5 invalid choices" "no reference zjmail (see bench/reference_build.sh), or the run failed"
 fi
 
 echo

@@ -8,6 +8,7 @@
 
 #include "export/out_buffer.h"
 #include "export/present_ids.h"
+#include "export/repeated_records.h"
 #include "export/seen_records.h"
 #include "folder/mail_folder.h"
 #include "rules/mailbox.h"
@@ -25,6 +26,11 @@ constexpr std::size_t kFlushBytes = 256 * 1024;
 // The table of records seen is made for at most this many at first (16 MiB), and grows past
 // it: the count comes from the folder, through the helper from another process.
 constexpr std::uint64_t kMostRecordsPlanned = 1 << 20;
+// Past this many records (a table of 2 MiB) a mailbox that can be read twice is: a first look
+// marks the records that may repeat (RepeatedRecords), in a fraction of the table's memory.
+// Measured at 10^6 records, the second reading costs less than a table that has outgrown the
+// processor's caches, and the cost of a record stays flat from there to 10^7.
+constexpr std::uint64_t kMostRecordsInOneLook = 1 << 17;
 
 int refuse(const std::string& why) {
   std::fprintf(stderr, "zjmail: export: %s\n", why.c_str());
@@ -39,19 +45,32 @@ class Exporter {
   Exporter(const MailboxContext& context, std::uint64_t records, std::int64_t modified,
            std::string mailbox, const PresentIds& present, Output& out)
       : writer_(context),
-        seen_(static_cast<std::size_t>(std::min(records, kMostRecordsPlanned))),
+        records_(records),
         modified_(modified),
         mailbox_(std::move(mailbox)),
         present_(present),
         out_(out) {}
 
+  // A block of the first look, where the folder offers one: declined (kStop) for a mailbox
+  // whose table of records seen stays small.
+  ScanStep look(std::span<const std::uint8_t> records) {
+    if (records_ <= kMostRecordsInOneLook) return ScanStep::kStop;
+    if (!repeated_) repeated_.emplace(records_);
+    hash_all(records);
+    for (const std::uint64_t hash : hashes_) repeated_->look(hash);
+    return ScanStep::kContinue;
+  }
+
   // Every whole record of the block as a message; kStop once the output fails.
   ScanStep block(std::span<const std::uint8_t> records) {
+    if (!repeated_ && !seen_)
+      seen_.emplace(static_cast<std::size_t>(std::min(records_, kMostRecordsPlanned)));
+    looked_ = true;
     hash_all(records);
     for (std::size_t i = 0; i < hashes_.size(); ++i) {
       MessageId id;
       id.hash = hashes_[i];
-      id.copy = seen_.copy_of(id.hash);
+      id.copy = seen_ ? seen_->copy_of(id.hash) : repeated_->copy_of(id.hash);
       ++record_;
       if (!present_.empty() && present_.contains(id)) {
         ++skipped_;
@@ -82,13 +101,19 @@ class Exporter {
     return records.subspan(i * kRecord).first<kRecord>();
   }
 
-  // The hashes of the block's whole records, ahead of the rest: the table of those seen is
-  // too large for the cache, so the slot of each is fetched while the next ones are hashed.
+  // The hashes of the block's whole records, ahead of the rest: the table of those seen, or
+  // the filter of the first look, is too large for the cache, so the slot of each is fetched
+  // while the next ones are hashed.
   void hash_all(std::span<const std::uint8_t> records) {
     hashes_.resize(records.size() / kRecord);
     for (std::size_t i = 0; i < hashes_.size(); ++i) {
       hashes_[i] = record_hash(image_at(records, i));
-      seen_.expect(hashes_[i]);
+      if (seen_)
+        seen_->expect(hashes_[i]);
+      else if (looked_)
+        repeated_->expect_copy(hashes_[i]);
+      else
+        repeated_->expect(hashes_[i]);
     }
   }
 
@@ -100,10 +125,13 @@ class Exporter {
   }
 
   MessageWriter writer_;
-  SeenRecords seen_;
+  std::optional<SeenRecords> seen_;          // in one look
+  std::optional<RepeatedRecords> repeated_;  // after a first look
+  bool looked_ = false;                      // whether the first look is over
   OutBuffer buffer_;
   std::vector<std::uint64_t> hashes_;  // of the block's records, in their order
   std::vector<MessageEnd> ends_;       // where each buffered message ends, and its date
+  std::uint64_t records_;              // as many as the folder said there are
   std::int64_t modified_;
   std::string mailbox_;
   const PresentIds& present_;
@@ -139,7 +167,7 @@ int run_export(const ExportRequest& request) {
   std::optional<Exporter> exporter;
   PresentIds present;
   Status opened = Status::success();
-  const Status read = folder.read_mailbox(
+  const Status read = folder.read_mailbox_twice(
       mailbox,
       [&](std::int64_t modified, std::uint64_t records) {
         opened = request.format == Format::kMbox
@@ -153,6 +181,7 @@ int run_export(const ExportRequest& request) {
                          records, modified, mailbox, present, *out);
         return ScanStep::kContinue;
       },
+      [&](std::span<const std::uint8_t> records) { return exporter->look(records); },
       [&](std::span<const std::uint8_t> records) { return exporter->block(records); });
   Status failed = opened;
   if (failed.ok() && exporter && !exporter->failure().ok()) failed = exporter->failure();

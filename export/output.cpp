@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/posix_file.h"
 #include "export/present_ids.h"
+#include "files/early_writeback.h"
 
 namespace exporting {
 namespace {
@@ -66,9 +69,19 @@ class MboxOutput : public Output {
  public:
   // `file` is the file written: for kReplacing the one beside `name`, at `temp`; for kAddedTo,
   // `before` is its length before the export.
+  // A file the export makes is written front to back, so the disk can start on it early
+  // (files/early_writeback.h) and its flush overlaps the formatting.
   MboxOutput(int fd, std::string name, MboxKind kind, off_t before = 0, std::string temp = {})
-      : fd_(fd), name_(std::move(name)), kind_(kind), before_(before), temp_(std::move(temp)) {}
+      : fd_(fd),
+        name_(std::move(name)),
+        kind_(kind),
+        before_(before),
+        temp_(std::move(temp)),
+        early_(kind == MboxKind::kMade || kind == MboxKind::kReplacing
+                   ? std::make_unique<files::EarlyWriteback>(fd)
+                   : nullptr) {}
   ~MboxOutput() override {
+    early_.reset();  // the helper is done with the descriptor before it goes
     if (kind_ != MboxKind::kStandardOutput) ::close(fd_);
   }
 
@@ -87,6 +100,7 @@ class MboxOutput : public Output {
   Status finish() override {
     Status led = lead_.empty() ? Status::success() : put(lead_);
     if (!led.ok() || kind_ == MboxKind::kStandardOutput) return led;
+    if (early_) early_->stop();
     if (::fsync(fd_) != 0) return failed("flush " + shown() + " to disk", errno);
     if (kind_ != MboxKind::kReplacing) return Status::success();
     if (::rename(temp_.c_str(), name_.c_str()) != 0) return failed("replace " + name_, errno);
@@ -130,6 +144,8 @@ class MboxOutput : public Output {
     Status written = write_all(fd_, data);
     if (!written.ok())
       return Status::error("could not write " + shown() + ": " + written.message());
+    written_ += data.size();
+    if (early_) early_->written(written_);
     return Status::success();
   }
 
@@ -146,6 +162,8 @@ class MboxOutput : public Output {
   MboxKind kind_;
   off_t before_;
   std::string temp_;
+  std::unique_ptr<files::EarlyWriteback> early_;
+  std::uint64_t written_ = 0;  // bytes written, from the file's start where early_ is set
   bool renamed_ = false;
   std::string lead_;
 };
@@ -167,16 +185,15 @@ Status end_with_blank_line(int fd, const std::string& path, std::string& lead) {
 
 // A folder opened without following a link, so that nothing is written through one.
 Status open_folder(int at, const std::string& name, const std::string& shown, int* fd) {
-  *fd = base::retry([&] {
-    return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  });
+  *fd = base::retry(
+      [&] { return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
   if (*fd >= 0) return Status::success();
   const int error = errno;
   struct stat st {};
   if ((error == ENOTDIR || error == ELOOP) &&
       ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-    return Status::error(shown + (S_ISLNK(st.st_mode) ? " is a link, not a folder"
-                                                      : " is not a folder"));
+    return Status::error(shown +
+                         (S_ISLNK(st.st_mode) ? " is a link, not a folder" : " is not a folder"));
   if (error == ENOENT) return Status::error(shown + " does not exist");
   return Status::error("could not open the folder " + shown + ": " + base::plain_reason(error));
 }

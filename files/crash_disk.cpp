@@ -30,6 +30,8 @@ class CrashReadFile : public ReadFile {
   Status read(std::span<std::uint8_t> buffer, std::size_t* got) override {
     return step(disk_, "read", name_, [&] { return base_->read(buffer, got); });
   }
+  // Changes nothing on the disk, so it is no point to stop at.
+  Status rewind() override { return base_->rewind(); }
 
  private:
   CrashDisk& disk_;

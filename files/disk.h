@@ -25,6 +25,8 @@ class ReadFile {
   virtual ~ReadFile() = default;
   // Reads up to buffer.size() bytes into buffer; *got is 0 only at the end of the file.
   virtual Status read(std::span<std::uint8_t> buffer, std::size_t* got) = 0;
+  // The next read starts at the beginning of the file again.
+  virtual Status rewind() = 0;
 };
 
 class WriteFile {

@@ -34,6 +34,10 @@ class PosixReadFile : public ReadFile {
     return n < 0 ? from_errno(errno) : Status::success();
   }
 
+  Status rewind() override {
+    return ::lseek(fd_, 0, SEEK_SET) < 0 ? from_errno(errno) : Status::success();
+  }
+
  private:
   int fd_;
 };

@@ -229,9 +229,26 @@ Status rewrite_locked(const std::string& path, const std::string& temp, std::siz
   return Status::success();
 }
 
+// Reads the file through `reader` to its end, or until visit stops it or `records` are handed
+// over.
+Status visit_blocks(RecordReader& reader, std::string_view name, std::size_t record_size,
+                    std::uint64_t records,
+                    const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  while (records > 0) {
+    std::span<const std::uint8_t> block;
+    Status read = reader.next_block(&block);
+    if (!read.ok()) return failure("read the file " + std::string(name), read);
+    if (block.empty()) return Status::success();
+    block = block.first(std::min<std::uint64_t>(block.size() / record_size, records) * record_size);
+    records -= block.size() / record_size;
+    if (visit(block) == ScanStep::kStop) return Status::success();
+  }
+  return Status::success();
+}
+
 Status scan_blocks(std::string_view name, std::size_t record_size,
                    const std::function<ScanStep(std::span<const std::uint8_t>)>& visit,
-                   bool* opened) {
+                   bool* opened, std::unique_ptr<KeptRecords>* kept = nullptr) {
   assert(record_size > 0);
   *opened = false;
   if (!is_safe_name(name)) return refused(name);
@@ -241,12 +258,9 @@ Status scan_blocks(std::string_view name, std::size_t record_size,
   if (!open.ok()) return failure("open the file " + std::string(name), open);
   *opened = true;
   RecordReader reader(*file, record_size);
-  for (;;) {
-    std::span<const std::uint8_t> records;
-    Status read = reader.next_block(&records);
-    if (!read.ok()) return failure("read the file " + std::string(name), read);
-    if (records.empty() || visit(records) == ScanStep::kStop) return Status::success();
-  }
+  Status scanned = visit_blocks(reader, name, record_size, UINT64_MAX, visit);
+  if (kept != nullptr) *kept = std::make_unique<KeptRecords>(std::move(file), name, record_size);
+  return scanned;
 }
 
 }  // namespace
@@ -259,9 +273,29 @@ Status scan_record_blocks(std::string_view name, std::size_t record_size,
 
 bool read_record_blocks(std::string_view name, std::size_t record_size,
                         const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  return read_record_blocks(name, record_size, visit, nullptr);
+}
+
+bool read_record_blocks(std::string_view name, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit,
+                        std::unique_ptr<KeptRecords>* kept) {
   bool opened = false;
-  (void)scan_blocks(name, record_size, visit, &opened);
+  (void)scan_blocks(name, record_size, visit, &opened, kept);
   return opened;
+}
+
+KeptRecords::KeptRecords(std::unique_ptr<ReadFile> file, std::string_view name,
+                         std::size_t record_size)
+    : file_(std::move(file)), name_(name), record_size_(record_size) {}
+
+KeptRecords::~KeptRecords() = default;
+
+Status KeptRecords::read_again(
+    std::uint64_t records, const std::function<ScanStep(std::span<const std::uint8_t>)>& visit) {
+  if (Status rewound = file_->rewind(); !rewound.ok())
+    return failure("read the file " + name_ + " again", rewound);
+  RecordReader reader(*file_, record_size_);
+  return visit_blocks(reader, name_, record_size_, records, visit);
 }
 
 bool read_records(std::string_view name, std::size_t record_size,

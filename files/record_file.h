@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/status.h"
@@ -36,6 +38,33 @@ Status scan_record_blocks(std::string_view name, std::size_t record_size,
 // scan that looks at raw bytes pays one call per block rather than per record.
 bool read_record_blocks(std::string_view name, std::size_t record_size,
                         const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
+class ReadFile;
+
+// A file kept open after a scan, to hand its first records over again just as the scan read
+// them. Whatever became of the name since, they are the same bytes: an append writes only past
+// the whole records (an incomplete one at the end is what it cuts), and a rewrite or a removal
+// puts another file in the name's place, while this one lives on as long as it is open.
+class KeptRecords {
+ public:
+  KeptRecords(std::unique_ptr<ReadFile> file, std::string_view name, std::size_t record_size);
+  ~KeptRecords();
+
+  // The first `records` whole records (fewer if the file holds fewer), front to back, a block
+  // at a time, until `visit` answers kStop; the Status says why they could not be read.
+  Status read_again(std::uint64_t records,
+                    const std::function<ScanStep(std::span<const std::uint8_t>)>& visit);
+
+ private:
+  std::unique_ptr<ReadFile> file_;
+  std::string name_;
+  std::size_t record_size_;
+};
+
+// read_record_blocks, and the file kept open in *kept when it was opened.
+bool read_record_blocks(std::string_view name, std::size_t record_size,
+                        const std::function<ScanStep(std::span<const std::uint8_t>)>& visit,
+                        std::unique_ptr<KeptRecords>* kept);
 
 // Adds one record at the end, creating the file (owner only) when missing. The record is
 // written whole or not at all; an incomplete record left by an earlier failure is cut off

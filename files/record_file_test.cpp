@@ -60,6 +60,74 @@ TEST_F(RecordFileTest, ReadsLargeFilesInBlocks) {
   EXPECT_LE(faulty_.calls(Operation::kRead), 10);
 }
 
+// A scan that keeps its file reads the same records again whatever other programs did to the
+// name meanwhile: more mail appended, the file rewritten without a record, the file removed
+// and made anew.
+TEST_F(RecordFileTest, AKeptFileHandsOverTheRecordsItWasScannedWith) {
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::uint64_t records;  // asked for again
+    std::vector<std::string> again;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, 2, {"aaaaabbbbb"}},
+      {"a record appended",
+       [] { ASSERT_TRUE(append_record("box", bytes_of("ccccc")).ok()); },
+       2,
+       {"aaaaabbbbb"}},
+      {"the first record dropped by a rewrite",
+       [this] { ASSERT_TRUE(drop("a").ok()); },
+       2,
+       {"aaaaabbbbb"}},
+      {"removed, then made anew",
+       [] {
+         ASSERT_TRUE(remove_file("box").ok());
+         ASSERT_TRUE(append_record("box", bytes_of("zzzzz")).ok());
+       },
+       2,
+       {"aaaaabbbbb"}},
+      {"fewer asked for", [] {}, 1, {"aaaaa"}},
+      {"more asked for than were there", [] {}, 5, {"aaaaabbbbb"}},
+  };
+  for (const Case& c : cases) {
+    put_file("box", "aaaaabbbbbcc");  // an incomplete record at the end, seen by no reader
+    std::unique_ptr<KeptRecords> kept;
+    std::string scanned;
+    ASSERT_TRUE(read_record_blocks(
+        "box", kSize,
+        [&](auto records) {
+          scanned += text_of(records);
+          return ScanStep::kContinue;
+        },
+        &kept))
+        << c.what;
+    ASSERT_EQ(scanned, "aaaaabbbbb") << c.what;
+    ASSERT_TRUE(kept) << c.what;
+    c.meanwhile();
+    std::vector<std::string> again;
+    ASSERT_TRUE(kept->read_again(c.records,
+                                 [&](auto records) {
+                                   again.push_back(text_of(records));
+                                   return ScanStep::kContinue;
+                                 })
+                    .ok())
+        << c.what;
+    EXPECT_EQ(again, c.again) << c.what;
+  }
+}
+
+TEST_F(RecordFileTest, AKeptFileThatCannotBeReadAgainSaysSo) {
+  put_file("box", "aaaaabbbbb");
+  std::unique_ptr<KeptRecords> kept;
+  ASSERT_TRUE(read_record_blocks(
+      "box", kSize, [](auto) { return ScanStep::kContinue; }, &kept));
+  faulty_.fail_next(Operation::kRead);
+  const Status again = kept->read_again(2, [](auto) { return ScanStep::kContinue; });
+  EXPECT_NE(again.message().find("could not read the file box"), std::string::npos)
+      << again.message();
+}
+
 TEST_F(RecordFileTest, AppendCreatesAnOwnerOnlyFileAndAddsAtTheEnd) {
   ASSERT_TRUE(append_record("box", bytes_of("aaaaa")).ok());
   ASSERT_TRUE(append_record("box", bytes_of("bbbbb")).ok());

@@ -118,6 +118,22 @@ bool LocalFolder::scan_message_images(std::string_view mailbox, const ImageVisit
   return rules::scan_message_images(mailbox, visit);
 }
 
+// Only a count as the records pass: their digests are read again from the file at a delete.
+bool LocalFolder::list_message_images(std::string_view mailbox, const ImageVisit& visit,
+                                      std::unique_ptr<ListedMessages>* listed) {
+  std::unique_ptr<files::KeptRecords> file;
+  std::uint64_t records = 0;
+  const bool opened = rules::scan_message_images(
+      mailbox,
+      [&](std::span<const std::uint8_t> images) {
+        records += images.size() / rules::Message::kImageSize;
+        return visit(images);
+      },
+      &file);
+  if (opened) *listed = std::make_unique<ListedInFile>(std::move(file), records);
+  return opened;
+}
+
 Status LocalFolder::delete_messages(std::string_view owner, std::string_view mailbox, int id,
                                     std::span<const rules::Message::Digest> listed) {
   return rules::delete_for(owner, owner == rules::kAdministratorId, mailbox, id, listed);
@@ -125,6 +141,13 @@ Status LocalFolder::delete_messages(std::string_view owner, std::string_view mai
 
 Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                                  const ImageVisit& records) {
+  return read_mailbox_twice(mailbox, opened, nullptr, records);
+}
+
+// The second reading is of the file the first read, from its start to the same length: the
+// same records, whatever was done to the mailbox's name meanwhile (files::KeptRecords).
+Status LocalFolder::read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
+                                       const ImageVisit& ahead, const ImageVisit& records) {
   const auto name = rules::mailbox_file(mailbox);
   if (!name) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
   OpenedMailbox box;
@@ -132,6 +155,11 @@ Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& 
     return Status::error("could not open the mailbox " + *name + ": " + open.message());
   if (opened(box.modified, box.length / kRecord) == ScanStep::kStop || !box.file)
     return Status::success();
+  if (ahead) {
+    if (Status first = read_counted(box, *name, ahead); !first.ok()) return first;
+    if (Status rewound = box.file->rewind(); !rewound.ok())
+      return Status::error("could not read the mailbox " + *name + " again: " + rewound.message());
+  }
   return read_counted(box, *name, records);
 }
 

@@ -27,10 +27,14 @@ class LocalFolder : public MailFolder {
   bool scan_messages(std::string_view mailbox,
                      const std::function<ScanStep(const rules::Message&)>& visit) override;
   bool scan_message_images(std::string_view mailbox, const ImageVisit& visit) override;
+  bool list_message_images(std::string_view mailbox, const ImageVisit& visit,
+                           std::unique_ptr<ListedMessages>* listed) override;
   Status delete_messages(std::string_view owner, std::string_view mailbox, int id,
                          std::span<const rules::Message::Digest> listed) override;
   Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                       const ImageVisit& records) override;
+  Status read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
+                            const ImageVisit& ahead, const ImageVisit& records) override;
   rules::Removal remove_account(std::string_view address) override;
   bool scan_accounts(rules::Account& into,
                      const std::function<ScanStep(const rules::Account&)>& visit) override;

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "base/status.h"
 #include "files/record_file.h"
+#include "folder/listed_messages.h"
 #include "rules/account.h"
 #include "rules/address.h"
 #include "rules/message.h"
@@ -75,6 +77,11 @@ class MailFolder {
   // The same records as their undecoded images, whole ones back to back, one or more at a
   // visit, for a listing that reads only the fields its rows show.
   virtual bool scan_message_images(std::string_view mailbox, const ImageVisit& visit) = 0;
+  // scan_message_images for a listing that a delete by id may follow: once the mailbox is
+  // opened, *listed tells that delete the digests of the records handed over. Here every
+  // record is digested as it passes; the in-process folder keeps the file open instead.
+  virtual bool list_message_images(std::string_view mailbox, const ImageVisit& visit,
+                                   std::unique_ptr<ListedMessages>* listed);
   // The owner's mailbox rewritten without the records of the id that the listing showed,
   // known by their digests, while the owner is registered (rules::delete_for): not_found, and
   // nothing changed, when the account no longer exists. `owner` is the mailbox owner the
@@ -90,6 +97,15 @@ class MailFolder {
   // be opened or read to its noted length.
   virtual Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                               const ImageVisit& records) = 0;
+  // read_mailbox, with the records handed over twice from the one open file: first to `ahead`,
+  // until it answers kStop, then all of them again to `records`; for an export that must have
+  // seen every record before it writes one. Through the service, or when `ahead` is empty, it
+  // is never called.
+  virtual Status read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
+                                    const ImageVisit& ahead, const ImageVisit& records) {
+    (void)ahead;
+    return read_mailbox(mailbox, opened, records);
+  }
 
   // The signed-in user's account and both mailbox files (rules::remove_account).
   virtual rules::Removal remove_account(std::string_view address) = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -12,9 +13,9 @@
 #include "app/globals.h"
 #include "files/fixed_text.h"
 #include "folder/mail_folder.h"
-#include "rules/names.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
+#include "rules/names.h"
 #include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
@@ -146,26 +147,26 @@ class RowWriter {
 };
 
 // The heading and a row for every whole record; false when the mailbox cannot be opened.
-// *listed tells the records shown. g.m ends holding the last of them, as when every record is
-// read into it.
-bool list(const MailboxScreen& screen, const std::string& mailbox, std::vector<Listed>* listed) {
-  listed->clear();
+// *listed tells a delete the records shown. g.m ends holding the last of them, as when every
+// record is read into it.
+bool list(const MailboxScreen& screen, const std::string& mailbox,
+          std::unique_ptr<folder::ListedMessages>* listed) {
   std::array<std::uint8_t, msg::kImageSize> last;
   RowWriter rows(screen.address);
-  const bool opened =
-      folder::current().scan_message_images(mailbox, [&](std::span<const std::uint8_t> images) {
-        if (listed->empty()) heading(screen);
+  bool any = false;
+  const bool opened = folder::current().list_message_images(
+      mailbox,
+      [&](std::span<const std::uint8_t> images) {
+        if (!any) heading(screen);
+        any = true;
         rows.add(images);
-        for (std::size_t at = 0; at < images.size(); at += msg::kImageSize) {
-          const auto record = images.subspan(at, msg::kImageSize).first<msg::kImageSize>();
-          listed->push_back({msg::id_in(record), msg::digest_of(record)});
-        }
         std::memcpy(last.data(), images.data() + images.size() - last.size(), last.size());
         return files::ScanStep::kContinue;
-      });
+      },
+      listed);
   rows.finish();
-  if (opened && listed->empty()) heading(screen);
-  if (!listed->empty()) g.m = msg::from_image(last);
+  if (opened && !any) heading(screen);
+  if (any) g.m = msg::from_image(last);
   return opened;
 }
 
@@ -183,7 +184,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
   clrscr();
   closegraph();
   initgraph();
-  std::vector<Listed> listed;
+  std::unique_ptr<folder::ListedMessages> listed;
   if (!list(screen, mailbox, &listed)) {
     // A mailbox that is there but cannot be opened says why on the line below, from its first
     // column as the other failure lines do, so that the reason keeps to one line.
@@ -203,7 +204,7 @@ Pass one_pass(const MailboxScreen& screen, const std::string& mailbox) {
       read_by_id(screen, mailbox);
       return Pass::kDone;
     case 2:
-      delete_by_id(mailbox, listed);
+      delete_by_id(mailbox, *listed);
       return Pass::kDone;
     default:
       cout << "\n\t\tWrong Message ID.";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/coding.h"
+#include "folder/listed_messages.h"
 #include "mail/msg.h"
 
 namespace mail {
@@ -22,14 +23,8 @@ struct MailboxScreen {
 // Read by id: every record of `mailbox` with the typed id, each on a screen of its own. Every
 // record read passes through app::g.m, so that afterwards it holds the mailbox's last one.
 void read_by_id(const MailboxScreen& screen, const std::string& mailbox);
-// What a listing showed: each row's id and the digest of its record, so that a delete takes
-// only records that were seen, whatever another program did to the mailbox meanwhile.
-struct Listed {
-  int id;
-  msg::Digest digest;
-};
-
-// Delete by id: the mailbox rewritten without the listed records of the typed id.
-void delete_by_id(const std::string& mailbox, const std::vector<Listed>& listed);
+// Delete by id: the mailbox rewritten without the records of the typed id that the listing
+// showed, whatever another program did to the mailbox meanwhile.
+void delete_by_id(const std::string& mailbox, folder::ListedMessages& listed);
 
 }  // namespace mail

@@ -10,9 +10,9 @@
 #include "app/banner.h"
 #include "app/globals.h"
 #include "folder/mail_folder.h"
-#include "rules/names.h"
 #include "mail/mailbox_screen.h"
 #include "mail/msg.h"
+#include "rules/names.h"
 #include "screen/choice.h"
 #include "screen/graphics.h"
 #include "screen/title_box.h"
@@ -73,14 +73,13 @@ void read_by_id(const MailboxScreen& screen, const std::string& mailbox) {
   if (any) g.m = msg::from_image(last);
 }
 
-void delete_by_id(const std::string& mailbox, const std::vector<Listed>& listed) {
+void delete_by_id(const std::string& mailbox, folder::ListedMessages& listed) {
   cout << "\n\t\tEnter Msg Id For Delete Message::";
   const int id = screen::read_choice().value_or(kNoId);
   std::vector<msg::Digest> digests;
-  for (const Listed& row : listed)
-    if (row.id == id) digests.push_back(row.digest);
-  const files::Status status =
-      folder::current().delete_messages(app::mailbox_owner(), mailbox, id, digests);
+  files::Status status = listed.digests_of(id, &digests);
+  if (status.ok())
+    status = folder::current().delete_messages(app::mailbox_owner(), mailbox, id, digests);
   if (status.ok()) {
     cout << "\n\t\tMessage Deleted ..";
   } else if (status.is_not_found()) {

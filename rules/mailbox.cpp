@@ -45,12 +45,12 @@ bool scan_messages(std::string_view mailbox,
                              [&](auto image) { return visit(decode(image)); });
 }
 
-bool scan_message_images(
-    std::string_view mailbox,
-    const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit) {
+bool scan_message_images(std::string_view mailbox,
+                         const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit,
+                         std::unique_ptr<files::KeptRecords>* kept) {
   auto name = mailbox_file(mailbox);
   if (!name) return false;
-  return files::read_record_blocks(*name, Message::kImageSize, visit);
+  return files::read_record_blocks(*name, Message::kImageSize, visit, kept);
 }
 
 files::Status delete_messages(std::string_view mailbox, int id,

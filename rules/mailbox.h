@@ -8,6 +8,7 @@
 // mailbox.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "base/status.h"
@@ -24,10 +25,11 @@ files::Status append_message(std::string_view mailbox, const Message& m);
 bool scan_messages(std::string_view mailbox,
                    const std::function<files::ScanStep(const Message&)>& visit);
 
-// The same, a block of whole record images back to back at a time, undecoded.
-bool scan_message_images(
-    std::string_view mailbox,
-    const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit);
+// The same, a block of whole record images back to back at a time, undecoded; with `kept`, the
+// file stays open there afterwards, to read the same records again (files::KeptRecords).
+bool scan_message_images(std::string_view mailbox,
+                         const std::function<files::ScanStep(std::span<const std::uint8_t>)>& visit,
+                         std::unique_ptr<files::KeptRecords>* kept = nullptr);
 
 // Rewrites the mailbox through "Tempzj" without the records of id `id` that a listing showed:
 // `listed` holds the digest (Message::digest_of) of each listed record of that id, so that a

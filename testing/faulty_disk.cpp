@@ -21,6 +21,8 @@ class FaultyReadFile : public ReadFile {
     if (auto fault = disk_.strike(Operation::kRead)) return fault_status(*fault);
     return base_->read(buffer, got);
   }
+  // The reads after it meet the faults set for reads.
+  Status rewind() override { return base_->rewind(); }
 
  private:
   FaultyDisk& disk_;

@@ -4,19 +4,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <sstream>
 #include <vector>
 
-#include "rules/account_file.h"
 #include "accounts/registration.h"
 #include "accounts/removal.h"
-#include "rules/removal.h"
 #include "files/names.h"
-#include "rules/names.h"
+#include "folder/mail_folder.h"
 #include "mail/compose.h"
 #include "mail/listing.h"
 #include "mail/mailbox_screen.h"
+#include "rules/account_file.h"
+#include "rules/names.h"
+#include "rules/removal.h"
 #include "testing/record_bytes.h"
 #include "testing/screen_fixture.h"
 
@@ -41,15 +43,12 @@ class FailurePaths : public ::testing::Test, public ScreenFixture {
       message_image(16, "ann@x.org", "bob@x.org", "A", "1") + message_image(17, "a", "b", "B", "2");
 };
 
-// The rows a listing of these record images shows.
-std::vector<mail::Listed> listing_of(const std::string& images) {
-  std::vector<mail::Listed> rows;
-  for (std::size_t at = 0; at + mail::msg::kImageSize <= images.size(); at += mail::msg::kImageSize) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(images.data() + at);
-    const std::span<const std::uint8_t, mail::msg::kImageSize> record(bytes, mail::msg::kImageSize);
-    rows.push_back({mail::msg::id_in(record), mail::msg::digest_of(record)});
-  }
-  return rows;
+// What a listing of the mailbox as it stands tells a delete.
+std::unique_ptr<folder::ListedMessages> listing_of(const std::string& mailbox) {
+  std::unique_ptr<folder::ListedMessages> listed;
+  EXPECT_TRUE(folder::current().list_message_images(
+      mailbox, [](std::span<const std::uint8_t>) { return files::ScanStep::kContinue; }, &listed));
+  return listed;
 }
 
 TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
@@ -62,14 +61,17 @@ TEST_F(FailurePaths, AFailedDeleteKeepsTheMailboxWhicheverStepFails) {
       {"writing Tempzj", Operation::kWrite, Fault::kShortWrite},
       {"flushing Tempzj", Operation::kSync, Fault::kIoError},
       {"renaming Tempzj", Operation::kRename, Fault::kIoError},
+      {"reading the listed records again", Operation::kRead, Fault::kIoError},
   };
   files::put_file("zjmail.txt", account_image("Ann", "Lee", "ann@x.org", "pw"));
   sign_in_as("ann@x.org");
   for (const auto& c : cases) {
     files::put_file("sann@x.org", inbox);
+    const auto listed = listing_of("sann@x.org");
+    ASSERT_TRUE(listed) << c.name;
     disk().fail_next(c.op, c.fault);
     type("16\nk");
-    mail::delete_by_id("sann@x.org", listing_of(inbox));
+    mail::delete_by_id("sann@x.org", *listed);
     EXPECT_EQ(files::file_bytes("sann@x.org"), inbox) << c.name;
     EXPECT_FALSE(files::file_exists("Tempzj")) << c.name;
     EXPECT_TRUE(saw("Message Not Deleted: Mailbox Kept As It Was.")) << c.name;
@@ -141,7 +143,7 @@ TEST_F(FailurePaths, ARegistrationWhoseWelcomeFailsSaysSoAndKeepsTheAccount) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove("zjmail.txt");
-    disk().fail_next(c.op, c.fault, 1);  // the account's record first, then the welcome
+    disk().fail_next(c.op, c.fault, 1);        // the account's record first, then the welcome
     type("Ann\rLee\rRome\rann@x.org\npw\rk");  // a fresh screen for each case
     accounts::write_newuser();
     EXPECT_TRUE(saw("Welcome Message Not Delivered.")) << c.name;
