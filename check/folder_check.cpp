@@ -5,14 +5,15 @@
 #include <memory>
 #include <set>
 
-#include "rules/account.h"
 #include "check/records.h"
 #include "files/disk.h"
 #include "files/folder.h"
 #include "files/names.h"
-#include "rules/names.h"
+#include "files/network_fs.h"
+#include "rules/account.h"
 #include "rules/mailbox.h"
 #include "rules/message.h"
+#include "rules/names.h"
 
 namespace checking {
 namespace {
@@ -72,8 +73,10 @@ std::string move_it_out(const std::string& name) {
 // Why something under one of the program's names is not a file it can use, and what to do.
 std::string not_regular(const Entry& e, const std::string& what) {
   if (e.kind == EntryKind::kSymlink)
-    return what + ", and the program follows no link: put the file itself there, or remove the "
-                  "link: rm -- " + quoted(e.name);
+    return what +
+           ", and the program follows no link: put the file itself there, or remove the "
+           "link: rm -- " +
+           quoted(e.name);
   return what + ": " + move_it_out(e.name);
 }
 
@@ -89,6 +92,7 @@ class FolderCheck {
       return false;
     }
     for (const Entry& e : entries) by_name_[e.name] = e;
+    note_network_file_system();
     if (!read_accounts(error)) return false;
     read_removal_intent();
     check_addresses();
@@ -98,6 +102,16 @@ class FolderCheck {
 
  private:
   Findings& findings() { return survey_.findings; }
+
+  // What holds there differs from a local disk: the README's "Several computers, one folder".
+  void note_network_file_system() {
+    const std::string kind = files::network_file_system(".");
+    if (kind.empty()) return;
+    findings().note("the folder", "it is on a network file system (" + kind +
+                                      "): every computer must take its locks through the "
+                                      "server, and one cut off while it holds the lock keeps "
+                                      "the others waiting until the server lets it go");
+  }
 
   bool read_accounts(std::string* error) {
     auto found = by_name_.find(rules::kAccountFile);
@@ -109,8 +123,8 @@ class FolderCheck {
     const Entry& entry = found->second;
     if (entry.kind != EntryKind::kRegular) return true;  // told with the other entries
     const bool read =
-        inspect_records(entry, rules::Account::kImageSize, rules::Account::kTextFields,
-                        findings(), [&](std::uint64_t record, std::span<const std::uint8_t> image) {
+        inspect_records(entry, rules::Account::kImageSize, rules::Account::kTextFields, findings(),
+                        [&](std::uint64_t record, std::span<const std::uint8_t> image) {
                           const auto account = rules::Account::from_image(image.first<107>());
                           accounts_.push_back({record, account.reteid()});
                         });

@@ -30,6 +30,7 @@ class CrashReadFile : public ReadFile {
   Status read(std::span<std::uint8_t> buffer, std::size_t* got) override {
     return step(disk_, "read", name_, [&] { return base_->read(buffer, got); });
   }
+  Status identity(FileIdentity* id) override { return base_->identity(id); }
 
  private:
   CrashDisk& disk_;
@@ -64,6 +65,7 @@ class CrashWriteFile : public WriteFile {
     return step(disk_, "close", name_, [&] { return base_->close(); });
   }
   bool created() const override { return base_->created(); }
+  Status identity(FileIdentity* id) override { return base_->identity(id); }
 
  private:
   CrashDisk& disk_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "base/posix_file.h"
@@ -18,6 +19,8 @@ namespace {
 
 // How deep this thread is in with_dir_lock: the thread holds the lock while it is above zero.
 thread_local int g_lock_depth = 0;
+
+std::atomic<std::chrono::milliseconds::rep> g_patience{kLockPatience.count()};
 
 class PosixDirLock : public DirLock {
  public:
@@ -78,9 +81,7 @@ Status take_lock(int fd, std::chrono::milliseconds patience) {
   }
 }
 
-}  // namespace
-
-Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
+Status open_and_lock(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
   int fd = -1;
   Status opened =
       base::open_regular(kLockFile, O_RDWR | O_CREAT, created_file_mode(), base::Links::kOne, &fd);
@@ -95,17 +96,40 @@ Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds 
   return Status::success();
 }
 
+// Once more after a stale handle, once the folder's names lead where the server has them:
+// the open looks the name up again.
+Status again_if_stale(const std::function<Status()>& attempt) {
+  Status done = attempt();
+  if (!done.is_stale()) return done;
+  disk().refresh_names();
+  return attempt();
+}
+
+}  // namespace
+
+std::chrono::milliseconds lock_patience() { return std::chrono::milliseconds(g_patience.load()); }
+
+void set_lock_patience(std::chrono::milliseconds patience) { g_patience = patience.count(); }
+
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
+  return open_and_lock(lock, patience);
+}
+
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock) {
+  return lock_posix_dir(lock, lock_patience());
+}
+
 Status with_dir_lock(const std::function<Status()>& work) {
   if (g_lock_depth > 0) return work();
   const StopsHeldBack stops;  // from before the lock is taken until after it is released
   std::unique_ptr<DirLock> lock;
-  const Status locked = disk().lock_dir(&lock);
+  const Status locked = again_if_stale([&] { return disk().lock_dir(&lock); });
   if (!locked.ok()) {
     return Status::error("could not lock the file \"" + std::string(kLockFile) +
                          "\": " + locked.message());
   }
   DepthGuard held;
-  return work();
+  return again_if_stale(work);
 }
 
 }  // namespace files

@@ -25,17 +25,25 @@ namespace files {
 
 using base::Status;
 
-// How long a wait for the lock lasts: a holder that is stopped (SIGSTOP) or hangs must not
-// freeze every other program of the folder. Real holders keep it for one file operation.
+// How long a wait for the lock lasts by default: a holder that is stopped (SIGSTOP) or hangs
+// must not freeze every other program of the folder. Real holders keep it for one file
+// operation; on a network file system a computer cut off while holding it keeps it until the
+// server gives up on it (its lease, or its client's timeout), which the wait should outlast.
 inline constexpr std::chrono::milliseconds kLockPatience = std::chrono::seconds(30);
+
+// The wait in force for this process (the program's and the service's settings set it).
+std::chrono::milliseconds lock_patience();
+void set_lock_patience(std::chrono::milliseconds patience);
 
 // Takes the lock through POSIX calls, waiting while another process holds it, for at most
 // `patience` ("the folder is busy") and never past a termination signal.
-Status lock_posix_dir(std::unique_ptr<DirLock>* lock,
-                      std::chrono::milliseconds patience = kLockPatience);
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience);
+Status lock_posix_dir(std::unique_ptr<DirLock>* lock);
 
 // Runs `work` holding the lock taken through disk(); when the lock cannot be taken, `work`
-// does not run and the Status says why. A call made inside `work`, in the same thread, runs at
+// does not run and the Status says why. A stale lock file (another computer put the folder back
+// from a copy) is opened again once, and work that fails on a stale file runs once more, from
+// its opening of the files. A call made inside `work`, in the same thread, runs at
 // once: it would otherwise wait for ever on the lock its own thread holds. Another thread's call
 // waits until `work` is done.
 Status with_dir_lock(const std::function<Status()>& work);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "files/disk.h"
 
@@ -38,6 +39,7 @@ enum class Fault {
   kIoError,     // fails as EIO does ("the disk could not be read or written"), doing nothing
   kNoSpace,     // fails as ENOSPC does ("the disk is full"), doing nothing
   kShortWrite,  // writes the first half of the data, then fails as kNoSpace (kWrite only)
+  kStale,       // fails as ESTALE does: the file is gone from under its handle
 };
 
 class FaultyDisk : public Disk {
@@ -51,6 +53,9 @@ class FaultyDisk : public Disk {
   int calls(Operation operation) const;
   // Whether a fault set with fail_next has not yet struck.
   bool pending(Operation operation) const;
+  // The next `times` opens of `name` open `other` instead, as a client of a network file system
+  // still leads a name to the file that another computer renamed over it.
+  void lead_to(std::string name, std::string other, int times = 1);
 
   Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
   Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
@@ -61,6 +66,8 @@ class FaultyDisk : public Disk {
   Status lock_dir(std::unique_ptr<DirLock>* lock) override;
   Status look_up(std::string_view name, Entry* entry) override;
   Status list_folder(std::vector<Entry>* entries) override;
+  Status current_identity(std::string_view name, FileIdentity* id) override;
+  void refresh_names() override;
 
   // The fault to apply to this call of `operation`, if one strikes now. Used by the wrapped
   // files as well as by the disk.
@@ -72,7 +79,12 @@ class FaultyDisk : public Disk {
     int calls_to_pass;
   };
 
+  // The name an open of `name` reaches.
+  std::string reached(std::string_view name);
+
   Disk& base_;
+  std::string stale_name_, stale_target_;
+  int stale_opens_ = 0;
   std::array<int, kOperationCount> calls_{};
   std::array<std::optional<Pending>, kOperationCount> pending_{};
 };
