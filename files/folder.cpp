@@ -17,7 +17,9 @@ namespace files {
 
 using base::from_errno;
 using base::retry;
-namespace {}  // namespace
+namespace {
+
+}  // namespace
 
 Status list_folder(std::vector<Entry>* entries) {
   entries->clear();
@@ -59,8 +61,8 @@ Status change_opened(std::string_view name, const std::function<int(const char* 
 }  // namespace
 
 Status set_mode(std::string_view name, unsigned mode) {
-  return change_opened(
-      name, [&](const char* opened) { return ::chmod(opened, static_cast<mode_t>(mode)); });
+  return change_opened(name,
+                       [&](const char* opened) { return ::chmod(opened, static_cast<mode_t>(mode)); });
 }
 
 Status set_group(std::string_view name, unsigned group) {
