@@ -259,6 +259,8 @@ check_both() {
   for ns in c1 c2; do
     out=$(on "$ns" "$build/zjmail" --data-dir="$state/$ns/mnt/$folder" check 2>&1)
     [[ $? -eq 0 ]] || fail "$1: zjmail check on $ns: $out"
+    [[ -n "${ZJ_BED_UNNOTED:-}" || $out == *"on a network file system (FUSE)"* ]] ||
+      fail "$1: zjmail check on $ns did not note the network file system: $out"
   done
 }
 
