@@ -8,6 +8,15 @@
 # never fails the build: a goal that is missed, or cannot be measured here, is reported.
 # Usage: bench/compare.sh [BUILD_DIR]. Settings: ROUNDS (default 5), BASELINE_ZJMAIL (a zjmail
 # built before the headless runs stopped drawing pixels, timed beside this one).
+#
+# More rows: every bench/*_rows.sh is sourced, in name order, after the measurements here and
+# before the goal table is printed. Such a script prints its own section (a "## Title" and its
+# table) and adds each goal with `goal NAME VALUE LIMIT TARGET` (VALUE / LIMIT at most TARGET)
+# or `unmeasured NAME WHY`. It may use: $zjmail, $data (zjmail_benchdata), $build, $source_dir,
+# $work (a scratch folder removed at exit), $sizes (the record counts to bench at: 10^5, 10^6
+# and 10^7 when the free disk allows), `medians CMD...` (median ms of interleaved rounds; RUNS
+# and PREPARE as below), `peak_mib CMD`, `ratio A B`, `in_folder NAME` (a fresh folder in $work,
+# made the current one) and `drop_folder NAME` (free its disk before the next size).
 set -uo pipefail
 
 build=$(realpath "${1:-build}")
@@ -24,6 +33,16 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 0
 
 goals=()  # rows of the goal table, filled as the measurements come in
+
+# The record counts to bench at; 10^7 only where the disk holds a few copies of such a file
+# (a 10^7-record mailbox is 3.9 GB) beside what the other users of the disk need.
+sizes=(100000 1000000)
+free_gib=$(df --output=avail -BG "$work" | tail -1 | tr -dc 0-9)
+if [[ ${free_gib:-0} -ge 30 ]]; then
+  sizes+=(10000000)
+else
+  echo "10^7 records skipped: ${free_gib:-?} GiB free on the bench's disk, 30 needed"
+fi
 
 # Median wall times in milliseconds of the commands, each a shell command, over interleaved
 # rounds. Prints one number per command, in their order. PREPARE, when set, runs before every
@@ -58,6 +77,7 @@ peak_mib() {
   python3 -c "print('%.1f' % (int(open('mem').read().split()[-1]) / 1024))"
 }
 in_folder() { rm -rf "${work:?}/$1" && mkdir "$work/$1" && cd "$work/$1" || exit 0; }
+drop_folder() { cd "$work" && rm -rf "${work:?}/$1"; }
 # Whether zjmail takes the keys file to its end and exits by the menu's Exit (status 1).
 runs_through() {
   "$zjmail" --keys=keys >/dev/null 2>&1
@@ -254,6 +274,14 @@ small=$(peak_mib "$zj")
 read_keys 1000000 >keys
 large=$(peak_mib "$zj")
 echo "| read by id, every record a match (at most 8 MiB) | $small MiB | $large MiB |"
+
+for rows in "$source_dir"/bench/*_rows.sh; do
+  [[ -f $rows ]] || continue
+  echo
+  # shellcheck source=/dev/null
+  source "$rows"
+  cd "$work" || exit 0
+done
 
 echo
 echo "## Goals"

@@ -6,6 +6,7 @@
 #include "check/repair.h"
 #include "files/dir_lock.h"
 #include "files/names.h"
+#include "rules/lock_sets.h"
 #include "rules/names.h"
 
 namespace checking {
@@ -20,7 +21,7 @@ void add(const Findings& findings, std::string* report) {
 int check_folder(const CheckRequest& request, std::string* report, std::string* error) {
   const FolderModes& modes = request.modes;
   int status = 0;
-  const base::Status locked = files::with_dir_lock([&] {
+  const base::Status locked = files::with_dir_lock(rules::folder_lock(), [&] {
     Survey survey;
     if (!survey_folder(modes, &survey, error)) {
       status = 2;

@@ -78,11 +78,12 @@ if(NOT ZJ_SANITIZE)
     tests/shared_folder/shared_folder_test.cpp
     tests/shared_folder/service_attacks_test.cpp)
   target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
-  target_compile_definitions(zjmail_shared_tests PRIVATE
+  set(ZJ_SCRATCH_DEFINITIONS
     ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
     ZJMAIL_SCRATCH_SERVICE="$<TARGET_FILE:zjmail_scratch_service>"
     ZJMAIL_SCRATCH_SERVICE_UID=${ZJ_SCRATCH_SERVICE_UID}
     ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
+  target_compile_definitions(zjmail_shared_tests PRIVATE ${ZJ_SCRATCH_DEFINITIONS})
   add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service)
   gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
@@ -93,6 +94,11 @@ if(NOT ZJ_SANITIZE)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/network_folder/bed.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(network_folder.two_computers PROPERTIES LABELS slow TIMEOUT 600
     SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  # Sends through the service in the same miniature, for bench/lock_rows.sh: no test of ctest.
+  add_executable(zjmail_service_sends bench/service_sends.cpp tests/shared_folder/service_fixture.cpp)
+  target_link_libraries(zjmail_service_sends PRIVATE zjtesting GTest::gtest_main)
+  target_compile_definitions(zjmail_service_sends PRIVATE ${ZJ_SCRATCH_DEFINITIONS})
+  add_dependencies(zjmail_service_sends zjmail_scratch_shared zjmail_scratch_service)
 endif()
 
 # Tests that drive the real window under a virtual X server.
@@ -112,6 +118,9 @@ endif()
 # Writes the data files that bench/compare.sh times whole runs on.
 add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
 target_link_libraries(zjmail_benchdata PRIVATE zjcore)
+# Sends beside one another and beside a rewrite, for bench/lock_rows.sh.
+add_executable(zjmail_lock_bench bench/lock_bench.cpp)
+target_link_libraries(zjmail_lock_bench PRIVATE zjcore)
 # The limit a listing is measured against: a plain C loop over the same records.
 enable_language(C)
 add_executable(limit_listing bench/limit_listing.c)

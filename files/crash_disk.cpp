@@ -139,10 +139,10 @@ Status CrashDisk::sync_dir() {
   return step(*this, "sync_dir", ".", [&] { return base_.sync_dir(); });
 }
 
-Status CrashDisk::lock_dir(std::unique_ptr<DirLock>* lock) {
+Status CrashDisk::lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) {
   return step(*this, "lock", kLockFile, [&] {
     std::unique_ptr<DirLock> base;
-    Status locked = base_.lock_dir(&base);
+    Status locked = base_.lock_dir(ranges, wait, &base);
     if (locked.ok()) *lock = std::make_unique<CrashLock>(*this, std::move(base));
     return locked;
   });

@@ -26,7 +26,7 @@ class CrashDisk : public Disk {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove(std::string_view name) override;
   Status sync_dir() override;
-  Status lock_dir(std::unique_ptr<DirLock>* lock) override;
+  Status lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) override;
   // Look-ups change nothing, so a crash before or after one is a crash beside its neighbours.
   Status look_up(std::string_view name, Entry* entry) override {
     return base_.look_up(name, entry);

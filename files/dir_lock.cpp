@@ -8,24 +8,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "base/posix_file.h"
+#include "files/disk.h"
 #include "files/file_access.h"
 #include "files/names.h"
 
 namespace files {
 namespace {
 
-// How deep this thread is in with_dir_lock: the thread holds the lock while it is above zero.
-thread_local int g_lock_depth = 0;
+thread_local LockSet g_held;  // the ranges this thread holds, through every level of nesting
 
 std::atomic<std::chrono::milliseconds::rep> g_patience{kLockPatience.count()};
 
 class PosixDirLock : public DirLock {
  public:
   explicit PosixDirLock(int fd) : fd_(fd) {}
-  ~PosixDirLock() override { ::close(fd_); }  // closing the file releases the lock
+  ~PosixDirLock() override { ::close(fd_); }  // closing the file releases its ranges
 
  private:
   int fd_;
@@ -47,25 +48,36 @@ class StopsHeldBack {
   sigset_t before_;
 };
 
-class DepthGuard {
+// The ranges of one level of nesting, counted as the thread's while the level runs.
+class HeldRanges {
  public:
-  DepthGuard() { ++g_lock_depth; }
-  ~DepthGuard() { --g_lock_depth; }
+  explicit HeldRanges(const LockSet& added) : before_(g_held) { g_held |= added; }
+  ~HeldRanges() { g_held = before_; }
+
+ private:
+  LockSet before_;
 };
 
-// Asks for the lock again and again, pausing a little longer each time, rather than blocking in
+// The pause before asking again: short at first, since holders keep a range for one file
+// operation, and longer while the wait lasts, so a long rewrite is not asked about in a loop.
+std::chrono::microseconds next_pause(std::chrono::microseconds pause) {
+  return std::min(pause * 2, std::chrono::microseconds(2000));
+}
+
+// Asks for one stretch again and again, pausing between, rather than blocking in
 // F_OFD_SETLKW: a blocked call could not give up at a deadline, and a signal arriving just
 // before it would not wake it.
-Status take_lock(int fd, std::chrono::milliseconds patience) {
+Status take_span(int fd, const LockSpan& span, std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;  // from the start, and a length of 0: the whole file
-  whole.l_pid = 0;            // an open-file-description lock must name no process
-  const auto deadline = Clock::now() + patience;
-  std::chrono::milliseconds pause(1);
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(span.start);
+  range.l_len = static_cast<off_t>(span.length);  // 0: to the end of the file, and past it
+  range.l_pid = 0;                                // an open-file-description lock names no process
+  std::chrono::microseconds pause(50);
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return Status::success();
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return Status::success();
     if (errno != EACCES && errno != EAGAIN && errno != EINTR) return base::from_errno(errno);
     if (base::termination_requested()) return Status::error("the program is ending");
     const auto now = Clock::now();
@@ -77,23 +89,17 @@ Status take_lock(int fd, std::chrono::milliseconds patience) {
       static_cast<time_t>(ns.count() / 1'000'000'000), static_cast<long>(ns.count() % 1'000'000'000)
     };
     ::nanosleep(&wait, nullptr);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    pause = next_pause(pause);
   }
 }
 
-Status open_and_lock(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
-  int fd = -1;
+Status open_lock_file(int* fd) {
   Status opened =
-      base::open_regular(kLockFile, O_RDWR | O_CREAT, created_file_mode(), base::Links::kOne, &fd);
+      base::open_regular(kLockFile, O_RDWR | O_CREAT, created_file_mode(), base::Links::kOne, fd);
   if (!opened.ok()) return opened;
-  Status taken = fit_access(fd, Opened::kKept);
-  if (taken.ok()) taken = take_lock(fd, patience);
-  if (!taken.ok()) {
-    ::close(fd);
-    return taken;
-  }
-  *lock = std::make_unique<PosixDirLock>(fd);
-  return Status::success();
+  Status usable = fit_access(*fd, Opened::kKept);
+  if (!usable.ok()) ::close(*fd);
+  return usable;
 }
 
 // Once more after a stale handle, once the folder's names lead where the server has them:
@@ -111,24 +117,49 @@ std::chrono::milliseconds lock_patience() { return std::chrono::milliseconds(g_p
 
 void set_lock_patience(std::chrono::milliseconds patience) { g_patience = patience.count(); }
 
-Status lock_posix_dir(std::unique_ptr<DirLock>* lock, std::chrono::milliseconds patience) {
-  return open_and_lock(lock, patience);
+Status lock_posix_dir(const LockSet& ranges, std::unique_ptr<DirLock>* lock,
+                      std::chrono::milliseconds patience) {
+  int fd = -1;
+  if (Status opened = open_lock_file(&fd); !opened.ok()) return opened;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // In ascending order, each held while the next is waited for.
+  for (const LockSpan& span : ranges.spans()) {
+    if (Status taken = take_span(fd, span, deadline); !taken.ok()) {
+      ::close(fd);
+      return taken;
+    }
+  }
+  *lock = std::make_unique<PosixDirLock>(fd);
+  return Status::success();
 }
 
-Status lock_posix_dir(std::unique_ptr<DirLock>* lock) {
-  return lock_posix_dir(lock, lock_patience());
-}
+const LockSet& held_dir_locks() { return g_held; }
 
-Status with_dir_lock(const std::function<Status()>& work) {
-  if (g_lock_depth > 0) return work();
-  const StopsHeldBack stops;  // from before the lock is taken until after it is released
-  std::unique_ptr<DirLock> lock;
-  const Status locked = again_if_stale([&] { return disk().lock_dir(&lock); });
+Status with_dir_lock(const LockSet& ranges, const std::function<Status()>& work) {
+  const LockSet missing = ranges.without(g_held);
+  if (missing.empty()) return work();
+  std::optional<StopsHeldBack> stops;   // from before the first range is taken until after
+  if (g_held.empty()) stops.emplace();  // the last is released
+  // Waiting below a range this thread holds could close a circle with a thread that holds the
+  // one waited for and waits for ours: those are only tried.
+  const LockSet tried = missing.before(g_held.end());
+  const LockSet waited = missing.from(g_held.end());
+  std::unique_ptr<DirLock> tried_lock;
+  std::unique_ptr<DirLock> waited_lock;
+  Status locked = Status::success();
+  if (!tried.empty()) {
+    locked =
+        again_if_stale([&] { return disk().lock_dir(tried, LockWait::kNotAtAll, &tried_lock); });
+  }
+  if (locked.ok() && !waited.empty()) {
+    locked =
+        again_if_stale([&] { return disk().lock_dir(waited, LockWait::kPatiently, &waited_lock); });
+  }
   if (!locked.ok()) {
     return Status::error("could not lock the file \"" + std::string(kLockFile) +
                          "\": " + locked.message());
   }
-  DepthGuard held;
+  const HeldRanges held(missing);
   return again_if_stale(work);
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,23 +27,24 @@
 namespace files {
 namespace {
 
-// A disk that asks, at every call that changes a file, whether the lock is held.
+// A disk that asks, at every call that changes a file, whether the range of that file is held.
 class LockWatchingDisk : public PosixDisk {
  public:
   Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override {
-    watch("open_append");
+    watch("open_append", name);
     return PosixDisk::open_append(name, file);
   }
   Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) override {
-    watch("open_write");
+    watch("open_write", name);
     return PosixDisk::open_write(name, file);
   }
   Status rename(std::string_view from, std::string_view to) override {
-    watch("rename");
+    watch("rename from", from);
+    watch("rename to", to);
     return PosixDisk::rename(from, to);
   }
   Status remove(std::string_view name) override {
-    watch("remove");
+    watch("remove", name);
     return PosixDisk::remove(name);
   }
 
@@ -50,17 +52,20 @@ class LockWatchingDisk : public PosixDisk {
   int calls = 0;
 
  private:
-  void watch(const char* call) {
+  void watch(const char* call, std::string_view name) {
     ++calls;
-    if (lock_seen_from_another_process() != LockSeen::kHeld) unlocked_calls.push_back(call);
+    if (lock_seen_from_another_process({name}) != LockSeen::kHeld)
+      unlocked_calls.push_back(std::string(call) + " " + std::string(name));
   }
 };
+
+const LockSet kBox{"box"};
 
 class DirLockTest : public RecordFileTest {};
 
 TEST_F(DirLockTest, IsHeldForTheWorkAloneInAnOwnerOnlyFileOfItsOwn) {
   LockSeen during = LockSeen::kProbeFailed;
-  ASSERT_TRUE(with_dir_lock([&] {
+  ASSERT_TRUE(with_dir_lock(kBox, [&] {
                 during = lock_seen_from_another_process();
                 return Status::success();
               }).ok());
@@ -77,7 +82,7 @@ TEST_F(DirLockTest, EveryChangeOfARecordFileIsMadeHoldingIt) {
   ASSERT_TRUE(append_record("box", bytes_of("ccccc")).ok());
   ASSERT_TRUE(drop("a").ok());
   ASSERT_TRUE(remove_file("box").ok());
-  EXPECT_EQ(watching.calls, 4);  // open_append, open_write, rename, remove
+  EXPECT_EQ(watching.calls, 5);  // open_append, open_write, rename (two names), remove
   EXPECT_EQ(watching.unlocked_calls, std::vector<std::string>{});
   EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree);
 }
@@ -86,8 +91,8 @@ TEST_F(DirLockTest, EveryChangeOfARecordFileIsMadeHoldingIt) {
 // and leaves the outer lock held for the rest of the outer work.
 TEST_F(DirLockTest, ANestedCallKeepsTheOuterLock) {
   LockSeen after_inner = LockSeen::kProbeFailed;
-  ASSERT_TRUE(with_dir_lock([&] {
-                Status inner = with_dir_lock([] { return Status::success(); });
+  ASSERT_TRUE(with_dir_lock(kBox, [&] {
+                Status inner = with_dir_lock(kBox, [] { return Status::success(); });
                 after_inner = lock_seen_from_another_process();
                 return inner;
               }).ok());
@@ -117,6 +122,118 @@ TEST_F(DirLockTest, AFileOperationWhoseLockFailsChangesNothing) {
   }
 }
 
+// Work on one file holds that file's range alone: the others stay free for other programs.
+TEST_F(DirLockTest, WorkOnAFileHoldsItsOwnRangeAlone) {
+  ASSERT_NE(lock_range("sann@x.org"), lock_range("sbob@x.org"));
+  ASSERT_EQ(lock_range(kOwnRangeFile), 0u);
+  std::vector<std::pair<const char*, LockSeen>> seen;
+  ASSERT_TRUE(with_dir_lock({"sann@x.org"}, [&] {
+                for (const char* name : {"sann@x.org", "sbob@x.org", kOwnRangeFile})
+                  seen.emplace_back(name, lock_seen_from_another_process({name}));
+                return Status::success();
+              }).ok());
+  const std::vector<std::pair<const char*, LockSeen>> expected = {{"sann@x.org", LockSeen::kHeld},
+                                                                  {"sbob@x.org", LockSeen::kFree},
+                                                                  {kOwnRangeFile, LockSeen::kFree}};
+  EXPECT_EQ(seen, expected);
+}
+
+// Two names, `low` with the lower range of the two.
+struct TwoRanges {
+  TwoRanges() {
+    if (lock_range(low) > lock_range(high)) std::swap(low, high);
+  }
+  const char* low = "sann@x.org";
+  const char* high = "sbob@x.org";
+};
+
+// What another process sees of each range while a nested call runs and after it, and how many
+// times the disk was asked for a lock, for each way a nested call's ranges can lie beside the
+// outer call's.
+TEST_F(DirLockTest, ANestedCallTakesOnlyTheRangesItLacksAndGivesThemBackAtItsEnd) {
+  const TwoRanges r;
+  struct Case {
+    const char* what;
+    std::vector<const char*> outer, inner;  // no inner names: the whole folder
+    int lock_calls;
+  };
+  const Case cases[] = {
+      {"inside the outer ranges", {r.low, r.high}, {r.high}, 1},
+      {"a range above", {r.low}, {r.low, r.high}, 2},
+      {"a range below, free", {r.high}, {r.low}, 2},
+      {"the whole folder: tried below, waited for above", {r.low}, {}, 3},
+  };
+  const auto set_of = [](const std::vector<const char*>& names) {
+    LockSet set;
+    for (const char* name : names) set.add(name);
+    return names.empty() ? LockSet::whole() : set;
+  };
+  for (const Case& c : cases) {
+    FaultyDisk counting(disk());
+    DiskOverride use(counting);
+    const std::vector<const char*> inner_names =
+        c.inner.empty() ? std::vector<const char*>{r.low, r.high, kOwnRangeFile} : c.inner;
+    std::vector<LockSeen> during;
+    std::vector<LockSeen> after;
+    const Status done = with_dir_lock(set_of(c.outer), [&] {
+      Status inner = with_dir_lock(set_of(c.inner), [&] {
+        for (const char* name : inner_names)
+          during.push_back(lock_seen_from_another_process({name}));
+        return Status::success();
+      });
+      for (const char* name : inner_names) after.push_back(lock_seen_from_another_process({name}));
+      return inner;
+    });
+    EXPECT_TRUE(done.ok()) << c.what << ": " << done.message();
+    EXPECT_EQ(during, std::vector<LockSeen>(inner_names.size(), LockSeen::kHeld)) << c.what;
+    for (std::size_t i = 0; i < inner_names.size(); ++i) {
+      const bool outer_has = set_of(c.outer).covers({inner_names[i]});
+      EXPECT_EQ(after[i], outer_has ? LockSeen::kHeld : LockSeen::kFree)
+          << c.what << ": " << inner_names[i] << " after the nested call";
+    }
+    EXPECT_EQ(counting.calls(Operation::kLockDir), c.lock_calls) << c.what;
+    EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree) << c.what;
+  }
+}
+
+// Two threads, each holding one range and nested asking for the other's: waiting on both sides
+// would never end. The thread asking below what it holds is told at once that the folder is
+// busy and lets go; the one asking above waits for it and goes on.
+TEST_F(DirLockTest, NestedCallsAskingForEachOthersRangesDoNotWaitOnEachOther) {
+  const TwoRanges r;
+  std::promise<void> low_taken;
+  std::promise<void> high_taken;
+  Status high_then_low = Status::success();
+  Status low_then_high = Status::error("did not run");
+  bool low_then_high_ran = false;
+  std::thread holder_of_low([&] {
+    low_then_high = with_dir_lock({r.low}, [&] {
+      low_taken.set_value();
+      high_taken.get_future().wait();
+      return with_dir_lock({r.high}, [&] {
+        low_then_high_ran = true;
+        return Status::success();
+      });
+    });
+  });
+  low_taken.get_future().wait();
+  bool high_then_low_ran = false;
+  high_then_low = with_dir_lock({r.high}, [&] {
+    high_taken.set_value();
+    return with_dir_lock({r.low}, [&] {
+      high_then_low_ran = true;
+      return Status::success();
+    });
+  });
+  holder_of_low.join();
+  EXPECT_FALSE(high_then_low_ran);
+  EXPECT_NE(high_then_low.message().find("the folder is busy"), std::string::npos)
+      << high_then_low.message();
+  EXPECT_TRUE(low_then_high.ok()) << low_then_high.message();
+  EXPECT_TRUE(low_then_high_ran);
+  EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree);
+}
+
 // A child process that holds the lock until it is killed.
 class LockHolder {
  public:
@@ -126,7 +243,7 @@ class LockHolder {
     pid_ = ::fork();
     if (pid_ == 0) {
       std::unique_ptr<DirLock> lock;
-      if (!lock_posix_dir(&lock).ok()) ::_exit(1);
+      if (!lock_posix_dir(LockSet::whole(), &lock).ok()) ::_exit(1);
       (void)!::write(ready[1], "x", 1);
       for (;;) ::pause();
     }
@@ -148,7 +265,8 @@ class LockHolder {
 TEST_F(DirLockTest, AWaitForTheLockGivesUpWhenTheFolderStaysBusy) {
   LockHolder holder;
   std::unique_ptr<DirLock> lock;
-  EXPECT_EQ(lock_posix_dir(&lock, std::chrono::milliseconds(200)).message(), "the folder is busy");
+  EXPECT_EQ(lock_posix_dir(LockSet::whole(), &lock, std::chrono::milliseconds(200)).message(),
+            "the folder is busy");
   EXPECT_EQ(lock, nullptr);
 }
 
@@ -160,7 +278,7 @@ TEST_F(DirLockTest, AWaitForTheLockEndsAtATerminationSignal) {
     base::set_termination_signal(SIGTERM);
   });
   std::unique_ptr<DirLock> lock;
-  const Status waited = lock_posix_dir(&lock, std::chrono::minutes(10));
+  const Status waited = lock_posix_dir(LockSet::whole(), &lock, std::chrono::minutes(10));
   signaller.join();
   base::set_termination_signal(0);
   EXPECT_EQ(waited.message(), "the program is ending");
@@ -172,7 +290,7 @@ TEST_F(DirLockTest, AStopArrivingWhileItIsHeldWaitsForItsRelease) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::setpgid(0, 0);  // a stop sent to an orphaned process group would be dropped
-    const Status done = with_dir_lock([] {
+    const Status done = with_dir_lock(kBox, [] {
       ::raise(SIGTSTP);
       return Status::success();
     });
@@ -200,7 +318,8 @@ TEST_F(DirLockTest, TheLockFileMustBeARegularFileOfItsOwn) {
   for (const auto& [reason, plant] : cases) {
     plant();
     std::unique_ptr<DirLock> lock;
-    EXPECT_NE(lock_posix_dir(&lock).message().find(reason), std::string::npos) << reason;
+    EXPECT_NE(lock_posix_dir(LockSet::whole(), &lock).message().find(reason), std::string::npos)
+        << reason;
     std::filesystem::remove(kLockFile);
   }
 }
@@ -216,7 +335,7 @@ TEST_F(DirLockTest, ProcessesCountingInOneFileLoseNoIncrement) {
     const pid_t child = ::fork();
     if (child == 0) {
       for (int i = 0; i < kIncrements; ++i) {
-        Status done = with_dir_lock([] {
+        Status done = with_dir_lock(kBox, [] {
           int count = 0;
           std::ifstream("count") >> count;
           std::ofstream("count", std::ios::trunc) << count + 1;
@@ -248,7 +367,9 @@ bool busy_for_another_process(std::chrono::milliseconds patience) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::unique_ptr<DirLock> lock;
-    ::_exit(lock_posix_dir(&lock, patience).message() == "the folder is busy" ? 0 : 1);
+    ::_exit(lock_posix_dir(LockSet::whole(), &lock, patience).message() == "the folder is busy"
+                ? 0
+                : 1);
   }
   int status = -1;
   ::waitpid(child, &status, 0);
@@ -259,17 +380,19 @@ TEST_F(DirLockThreadsTest, WhileAThreadHoldsItOtherThreadsAndProcessesWait) {
   std::string other_thread;
   bool nested_ran = false;
   bool other_process_busy = false;
-  ASSERT_TRUE(with_dir_lock([&] {
-                std::thread([&] {
-                  std::unique_ptr<DirLock> lock;
-                  other_thread = lock_posix_dir(&lock, std::chrono::milliseconds(200)).message();
-                }).join();
-                other_process_busy = busy_for_another_process(std::chrono::milliseconds(200));
-                return with_dir_lock([&] {
-                  nested_ran = true;
-                  return Status::success();
-                });
-              }).ok());
+  ASSERT_TRUE(
+      with_dir_lock(kBox, [&] {
+        std::thread([&] {
+          std::unique_ptr<DirLock> lock;
+          other_thread =
+              lock_posix_dir(LockSet::whole(), &lock, std::chrono::milliseconds(200)).message();
+        }).join();
+        other_process_busy = busy_for_another_process(std::chrono::milliseconds(200));
+        return with_dir_lock(kBox, [&] {
+          nested_ran = true;
+          return Status::success();
+        });
+      }).ok());
   EXPECT_EQ(other_thread, "the folder is busy");
   EXPECT_TRUE(other_process_busy);
   EXPECT_TRUE(nested_ran);
@@ -285,7 +408,7 @@ TEST_F(DirLockThreadsTest, ThreadsCountingInOneFileLoseNoIncrement) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kIncrements; ++i) {
-        const Status done = with_dir_lock([] {
+        const Status done = with_dir_lock(kBox, [] {
           int count = 0;
           std::ifstream("count") >> count;
           std::this_thread::yield();  // widen the window a missing exclusion would leave open

@@ -14,7 +14,10 @@ Disk& disk() {
   return g_disk != nullptr ? *g_disk : posix;
 }
 
-Status Disk::lock_dir(std::unique_ptr<DirLock>* lock) { return lock_posix_dir(lock); }
+Status Disk::lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) {
+  return lock_posix_dir(
+      ranges, lock, wait == LockWait::kPatiently ? lock_patience() : std::chrono::milliseconds(0));
+}
 
 DiskOverride::DiskOverride(Disk& replacement) : previous_(g_disk) { g_disk = &replacement; }
 

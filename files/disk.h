@@ -77,7 +77,12 @@ struct Entry {
   std::int64_t modified = 0;  // seconds since the epoch
 };
 
-// The directory-wide lock (files/dir_lock.h), held for as long as the object lives.
+class LockSet;
+
+// Whether a lock request waits while another holds part of it, or fails at once.
+enum class LockWait { kPatiently, kNotAtAll };
+
+// Ranges of the folder's lock (files/dir_lock.h), held for as long as the object lives.
 class DirLock {
  public:
   virtual ~DirLock() = default;
@@ -113,9 +118,10 @@ class Disk {
   }
   // Makes the names of the folder lead where the file server has them, after a stale handle.
   virtual void refresh_names() {}
-  // Waits until no other process holds the directory-wide lock, then holds it. The lock lives
-  // in the real directory whatever the disk, so a disk need not provide one of its own.
-  virtual Status lock_dir(std::unique_ptr<DirLock>* lock);
+  // Waits until no other process or thread holds any of `ranges` of the folder's lock, then
+  // holds them. The lock lives in the real directory whatever the disk, so a disk need not
+  // provide one of its own.
+  virtual Status lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock);
 };
 
 // The real file system, through POSIX calls.

@@ -28,7 +28,8 @@ const Making kMakings[] = {
     {"an append", "box", [] { return append_record("box", kRecord); }},
     {"a rewrite", "box",
      [] { return rewrite_records("box", "Tempzj", 3, [](auto) { return true; }); }},
-    {"the lock", kLockFile, [] { return with_dir_lock([] { return Status::success(); }); }},
+    {"the lock", kLockFile,
+     [] { return with_dir_lock(LockSet::whole(), [] { return Status::success(); }); }},
 };
 
 struct Seen {

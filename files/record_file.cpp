@@ -300,7 +300,7 @@ bool read_records(std::string_view name, std::size_t record_size,
 Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
   assert(!record.empty());
   if (!is_safe_name(name)) return refused(name);
-  return with_dir_lock([&] { return append_locked(std::string(name), record); });
+  return with_dir_lock({name}, [&] { return append_locked(std::string(name), record); });
 }
 
 Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,
@@ -308,14 +308,15 @@ Status rewrite_records(std::string_view name, std::string_view temp_name, std::s
   assert(record_size > 0 && name != temp_name);
   if (!is_safe_name(name)) return refused(name);
   if (!is_safe_name(temp_name)) return refused(temp_name);
-  return with_dir_lock(
-      [&] { return rewrite_locked(std::string(name), std::string(temp_name), record_size, keep); });
+  return with_dir_lock({name, temp_name}, [&] {
+    return rewrite_locked(std::string(name), std::string(temp_name), record_size, keep);
+  });
 }
 
 Status write_whole_file(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (!is_safe_name(name)) return refused(name);
   const std::string path(name);
-  return with_dir_lock([&] {
+  return with_dir_lock({name}, [&] {
     std::unique_ptr<WriteFile> out;
     Status opened = disk().open_write(path, &out);
     if (!opened.ok()) return discard_temp(path, failure("create the file " + path, opened));
@@ -333,7 +334,7 @@ Status write_whole_file(std::string_view name, std::span<const std::uint8_t> byt
 // Under the lock, so that an append in flight finishes before the file goes, not after.
 Status remove_file(std::string_view name) {
   if (!is_safe_name(name)) return Status::success();  // it names no file, so none is there
-  return with_dir_lock([&] {
+  return with_dir_lock({name}, [&] {
     Status removed = disk().remove(name);
     if (removed.ok() || removed.is_not_found()) return Status::success();
     return failure("remove the file " + std::string(name), removed);

@@ -4,7 +4,8 @@
 // sees. Names are used as given (see rules/names.h for names formed from addresses); a name
 // that names no file of the current directory is never opened: it reads as a file that cannot
 // be opened, and appending or rewriting it fails. Appends, rewrites and removals each run under
-// the directory-wide lock (files/dir_lock.h), so a second program in the directory loses nothing.
+// the lock of the files they change (files/dir_lock.h), so a second program in the directory
+// loses nothing.
 
 #include <cstddef>
 #include <cstdint>

@@ -70,7 +70,7 @@ TEST_F(RecordFileTest, AHandleStaleAgainAfterTheRetryIsAFailureWithTheFileKept) 
 
 TEST_F(RecordFileTest, TheWaitForTheLockIsTheOneInForce) {
   std::unique_ptr<DirLock> held;
-  ASSERT_TRUE(lock_posix_dir(&held, std::chrono::seconds(1)).ok());
+  ASSERT_TRUE(lock_posix_dir(LockSet::whole(), &held, std::chrono::seconds(1)).ok());
   const auto before = lock_patience();
   set_lock_patience(std::chrono::milliseconds(200));
   const auto start = std::chrono::steady_clock::now();

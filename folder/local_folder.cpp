@@ -30,7 +30,7 @@ struct OpenedMailbox {
 };
 
 Status open_mailbox(const std::string& name, OpenedMailbox* box) {
-  return files::with_dir_lock([&] {
+  return files::with_dir_lock({name}, [&] {
     Status opened = files::disk().open_read(name, &box->file);
     if (opened.is_not_found()) {
       box->modified = std::time(nullptr);

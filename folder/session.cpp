@@ -5,6 +5,7 @@
 #include "files/fixed_text.h"
 #include "files/folder.h"
 #include "rules/delivery.h"
+#include "rules/lock_sets.h"
 #include "rules/mailbox.h"
 #include "rules/names.h"
 
@@ -77,7 +78,9 @@ rules::Registered Session::register_account(const Account& record, std::string_v
     outcome.account = limits_.may_write(Account::kImageSize + Message::kImageSize);
   if (!outcome.account.ok()) return outcome;
   std::unique_ptr<Turn> turn;
-  if (outcome.account = limits_.take_turn(&turn); !outcome.account.ok()) return outcome;
+  if (outcome.account = limits_.take_turn(rules::registration_lock(record.email), &turn);
+      !outcome.account.ok())
+    return outcome;
   outcome = rules::register_account(record, base::local_now());
   if (outcome.account.ok()) limits_.registered();
   return outcome;
@@ -124,7 +127,8 @@ Status Session::delete_messages(std::string_view, std::string_view mailbox, int 
                                 std::span<const Message::Digest> listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(&turn); !taken.ok()) return taken;
+  if (Status taken = limits_.take_turn(rules::delete_lock(mailbox), &turn); !taken.ok())
+    return taken;
   return files_.delete_messages(owner_, mailbox, id, listed);
 }
 
@@ -140,7 +144,8 @@ rules::Removal Session::remove_account(std::string_view address) {
             Status::success()};
   }
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(&turn); !taken.ok()) return {taken, Status::success()};
+  if (Status taken = limits_.take_turn(rules::folder_lock(), &turn); !taken.ok())
+    return {taken, Status::success()};
   rules::Removal removal = files_.remove_account(address);
   if (removal.account.ok()) sign_out();
   return removal;
@@ -162,7 +167,7 @@ int Session::check_folder(bool repair, std::string* report, std::string* error) 
     return 2;
   }
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(&turn); !taken.ok()) {
+  if (Status taken = limits_.take_turn(rules::folder_lock(), &turn); !taken.ok()) {
     *error = taken.message();
     return 2;
   }
@@ -177,8 +182,9 @@ bool Session::owns(std::string_view mailbox) const {
 Status Session::within_limit(std::string_view mailbox, const std::function<Status()>& append) {
   if (Status room = limits_.may_write(Message::kImageSize); !room.ok()) return room;
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(&turn); !taken.ok()) return taken;
-  return files::with_dir_lock([&] {
+  const files::LockSet ranges = rules::append_lock(mailbox);
+  if (Status taken = limits_.take_turn(ranges, &turn); !taken.ok()) return taken;
+  return files::with_dir_lock(ranges, [&] {
     if (file_size(mailbox) + Message::kImageSize > rules_.mailbox_limit_bytes) {
       return refused(mailbox, "it is full: a mailbox may not grow past " +
                                   std::to_string(rules_.mailbox_limit_bytes) + " bytes");

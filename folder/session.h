@@ -15,13 +15,15 @@
 #include <optional>
 #include <string>
 
+#include "files/lock_set.h"
 #include "folder/local_folder.h"
 
 namespace folder {
 
 inline constexpr std::uint64_t kDefaultMailboxLimit = 64ull << 20;
 
-// A turn at the folder's lock (the service's fair turns); the work of one request runs in it.
+// A turn at ranges of the folder's lock (the service's fair turns); the work of one request
+// runs in it.
 class Turn {
  public:
   virtual ~Turn() = default;
@@ -44,8 +46,9 @@ class SessionLimits {
   virtual Status may_deliver(std::uint64_t bytes) = 0;
   // Whether the disk keeps its reserve with `bytes` more written.
   virtual Status may_write(std::uint64_t bytes) = 0;
-  // An error (the folder is busy, the service is ending) when no turn came.
-  virtual Status take_turn(std::unique_ptr<Turn>* turn) = 0;
+  // A turn for work holding `ranges`; an error (the folder is busy, the service is ending)
+  // when no turn came.
+  virtual Status take_turn(const files::LockSet& ranges, std::unique_ptr<Turn>* turn) = 0;
   // Sleeps for the wait (real time in the service).
   virtual void pause(std::chrono::milliseconds wait) = 0;
 };
@@ -120,7 +123,7 @@ class NoLimits : public SessionLimits {
   void registered() override {}
   Status may_deliver(std::uint64_t) override { return Status::success(); }
   Status may_write(std::uint64_t) override { return Status::success(); }
-  Status take_turn(std::unique_ptr<Turn>* turn) override {
+  Status take_turn(const files::LockSet&, std::unique_ptr<Turn>* turn) override {
     *turn = std::make_unique<Turn>();
     return Status::success();
   }

@@ -85,7 +85,7 @@ std::string findings_of_folder() {
   checking::Survey survey;
   std::string error;
   bool read = false;
-  const base::Status locked = files::with_dir_lock([&] {
+  const base::Status locked = files::with_dir_lock(files::LockSet::whole(), [&] {
     read = checking::survey_folder(checking::FolderModes{}, &survey, &error);
     return base::Status::success();
   });

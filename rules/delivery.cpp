@@ -7,6 +7,7 @@
 #include "files/dir_lock.h"
 #include "rules/account.h"
 #include "rules/account_file.h"
+#include "rules/lock_sets.h"
 #include "rules/mailbox.h"
 
 namespace rules {
@@ -30,7 +31,7 @@ bool typed(const char* text, std::string_view controls) {
 
 Status append_for(std::string_view owner, std::string_view mailbox, const Message& m,
                   std::string_view whose) {
-  return files::with_dir_lock([&] {
+  return files::with_dir_lock(append_lock(mailbox), [&] {
     Account found{};
     if (!find_account(found, owner))
       return Status::error(std::string(whose) + " " + std::string(owner) +
@@ -41,7 +42,7 @@ Status append_for(std::string_view owner, std::string_view mailbox, const Messag
 
 Status delete_for(std::string_view owner, bool administrator, std::string_view mailbox, int id,
                   std::span<const Message::Digest> listed) {
-  return files::with_dir_lock([&] {
+  return files::with_dir_lock(delete_lock(mailbox), [&] {
     Account found{};
     if (!administrator && !find_account(found, owner))
       return Status::not_found("the account " + std::string(owner) +

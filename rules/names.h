@@ -11,9 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "files/lock_set.h"
+
 namespace rules {
 
-inline constexpr char kAccountFile[] = "zjmail.txt";
+// Named where the folder's lock gives it a range of its own (files/lock_set.h).
+inline constexpr const auto& kAccountFile = files::kOwnRangeFile;
 inline constexpr char kAccountTemp[] = "remacc.txt";
 inline constexpr char kMailboxTemp[] = "Tempzj";
 // Every name that begins with "zjmail" and a blank is the program's own: addresses hold no

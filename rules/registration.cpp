@@ -7,6 +7,7 @@
 #include "files/fixed_text.h"
 #include "rules/account_file.h"
 #include "rules/address.h"
+#include "rules/lock_sets.h"
 #include "rules/mailbox.h"
 #include "rules/names.h"
 #include "rules/welcome.h"
@@ -48,7 +49,7 @@ Registered register_account(const Account& record, const std::tm& now,
   Registered outcome{Status::success(), Status::success()};
   if (outcome.account = check_new_account(record); !outcome.account.ok()) return outcome;
   const std::string address = record.email;
-  outcome.account = files::with_dir_lock([&] {
+  outcome.account = files::with_dir_lock(registration_lock(address), [&] {
     // In an account file that cannot be read every address looks free.
     if (const Status readable = check_account_file(); !readable.ok()) return readable;
     switch (standing_of(address)) {

@@ -9,6 +9,7 @@
 #include "files/record_file.h"
 #include "rules/account.h"
 #include "rules/account_file.h"
+#include "rules/lock_sets.h"
 #include "rules/mailbox.h"
 #include "rules/names.h"
 
@@ -59,7 +60,7 @@ bool intent_present() {
 
 Removal remove_account(std::string_view address) {
   Removal outcome{Status::success(), Status::success()};
-  outcome.account = files::with_dir_lock([&] {
+  outcome.account = files::with_dir_lock(folder_lock(), [&] {
     // Our intent would replace an earlier one, so that one is finished first.
     Status earlier = finish_locked();
     if (!earlier.ok())
@@ -83,7 +84,7 @@ Removal remove_account(std::string_view address) {
 
 Status finish_interrupted_removal() {
   if (!intent_present()) return Status::success();
-  return files::with_dir_lock(finish_locked);
+  return files::with_dir_lock(folder_lock(), finish_locked);
 }
 
 }  // namespace rules

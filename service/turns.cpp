@@ -1,6 +1,9 @@
 #include "service/turns.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "base/interrupt.h"
 
@@ -16,35 +19,37 @@ constexpr std::chrono::milliseconds kLook(50);
 
 Turn& Turn::operator=(Turn&& other) noexcept {
   if (this != &other) {
-    if (turns_ != nullptr) turns_->release();
+    if (turns_ != nullptr) turns_->release(ticket_);
     turns_ = std::exchange(other.turns_, nullptr);
+    ticket_ = other.ticket_;
   }
   return *this;
 }
 
 Turn::~Turn() {
-  if (turns_ != nullptr) turns_->release();
+  if (turns_ != nullptr) turns_->release(ticket_);
 }
 
-Status Turns::take(const Client& client, std::chrono::milliseconds patience, Turn* turn) {
+Status Turns::take(const Client& client, const files::LockSet& ranges,
+                   std::chrono::milliseconds patience, Turn* turn) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   std::unique_lock hold(mutex_);
   const std::uint64_t ticket = next_ticket_++;
-  queues_[client].push_back(ticket);
-  if (!held_) grant_next();
-  while (granted_ != ticket) {
+  std::condition_variable granted;
+  queues_[client].push_back({ticket, ranges, &granted});
+  grant_next();
+  while (!held_.contains(ticket)) {
     const bool ending = base::termination_requested();
     if (ending || std::chrono::steady_clock::now() >= deadline) {
-      auto& queue = queues_[client];
-      queue.erase(std::find(queue.begin(), queue.end(), ticket));
-      if (queue.empty()) queues_.erase(client);
+      forget(client, ticket);
+      grant_next();  // what this request kept from those behind it is free for them
       return Status::error(ending ? "the program is ending" : "the folder is busy");
     }
-    changed_.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() + kLook));
+    granted.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() + kLook));
   }
-  granted_ = 0;
   *turn = Turn();
   turn->turns_ = this;
+  turn->ticket_ = ticket;
   return Status::success();
 }
 
@@ -55,30 +60,54 @@ std::size_t Turns::waiting() const {
   return count;
 }
 
-void Turns::release() {
+void Turns::release(std::uint64_t ticket) {
   const std::lock_guard hold(mutex_);
-  held_ = false;
+  held_.erase(ticket);
   grant_next();
 }
 
+void Turns::forget(const Client& client, std::uint64_t ticket) {
+  auto& queue = queues_[client];
+  std::erase_if(queue, [&](const Request& r) { return r.ticket == ticket; });
+  if (queue.empty()) queues_.erase(client);
+}
+
+// The waiting requests, best first: the client served least recently, then the oldest. Each
+// goes when its ranges are free of the turns held and of the ranges of every request before it
+// that could not go yet; a client's later request for other ranges may go before its earlier
+// one, as a request of another client would.
 void Turns::grant_next() {
-  const auto rank = [&](const auto& entry) {
-    const auto served = last_served_.find(entry.first);
+  const auto rank = [&](const Client& client) {
+    const auto served = last_served_.find(client);
     return served == last_served_.end() ? 0 : served->second;
   };
-  const auto next = std::min_element(queues_.begin(), queues_.end(), [&](const auto& a, const auto& b) {
-    return std::pair(rank(a), a.second.front()) < std::pair(rank(b), b.second.front());
-  });
-  if (next == queues_.end()) return;
-  held_ = true;
-  granted_ = next->second.front();
-  last_served_[next->first] = ++rounds_;
-  next->second.pop_front();
-  if (next->second.empty()) queues_.erase(next);
+  for (bool again = true; again;) {
+    again = false;
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, const Client*, std::size_t>> waiting;
+    for (const auto& [client, queue] : queues_)
+      for (std::size_t i = 0; i < queue.size(); ++i)
+        waiting.emplace_back(rank(client), queue[i].ticket, &client, i);
+    std::sort(waiting.begin(), waiting.end());
+    files::LockSet kept;
+    for (const auto& [held_ticket, ranges] : held_) kept |= ranges;
+    for (const auto& [served, ticket, client, at] : waiting) {
+      auto& queue = queues_[*client];
+      const files::LockSet ranges = queue[at].ranges;
+      const bool free = !ranges.overlaps(kept);
+      kept |= ranges;
+      if (!free) continue;
+      held_.emplace(ticket, ranges);
+      queue[at].granted->notify_one();
+      last_served_[*client] = ++rounds_;
+      queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(at));
+      if (queue.empty()) queues_.erase(*client);
+      again = true;  // the order has changed: the client now ranks last
+      break;
+    }
+  }
   if (last_served_.size() > kRemembered) {
     std::erase_if(last_served_, [&](const auto& e) { return e.second + kRemembered < rounds_; });
   }
-  changed_.notify_all();
 }
 
 }  // namespace service

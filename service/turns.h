@@ -1,9 +1,12 @@
 #pragma once
-// Turns at the folder's lock. A request that changes files takes a turn first, and holds it
-// while it takes the lock and does its work. When clients wait, the turn goes to the waiting
-// client served least recently, so that clients flooding the service with large rewrites
-// delay another client's single request by one turn at most: however many requests a client
-// has waiting, it has one place in the round.
+// Turns at the folder's lock. A request that changes files takes a turn for the ranges of the
+// lock it needs (rules/lock_sets.h) first, and holds it while it takes the lock and does its
+// work; turns for ranges apart run side by side. When clients wait for a range, it goes to the
+// waiting client served least recently, so that clients flooding the service with large
+// rewrites delay another client's single request by one turn at most: however many requests a
+// client has waiting, it has one place in the round at each range. A waiting request keeps its
+// ranges from every request behind it in the round, so one needing many ranges is not
+// overtaken for ever.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <mutex>
 
 #include "base/status.h"
+#include "files/lock_set.h"
 #include "service/limits.h"
 
 namespace service {
@@ -23,35 +27,43 @@ class Turns;
 class Turn {
  public:
   Turn() = default;
-  Turn(Turn&& other) noexcept : turns_(std::exchange(other.turns_, nullptr)) {}
+  Turn(Turn&& other) noexcept
+      : turns_(std::exchange(other.turns_, nullptr)), ticket_(other.ticket_) {}
   Turn& operator=(Turn&& other) noexcept;
   ~Turn();
 
  private:
   friend class Turns;
   Turns* turns_ = nullptr;
+  std::uint64_t ticket_ = 0;
 };
 
 class Turns {
  public:
-  // Waits for the client's turn, at most `patience` ("the folder is busy") and never past a
-  // termination signal.
-  Status take(const Client& client, std::chrono::milliseconds patience, Turn* turn);
+  // Waits for the client's turn at `ranges`, at most `patience` ("the folder is busy") and
+  // never past a termination signal.
+  Status take(const Client& client, const files::LockSet& ranges,
+              std::chrono::milliseconds patience, Turn* turn);
   // How many requests wait for a turn (for tests and reports).
   std::size_t waiting() const;
 
  private:
   friend class Turn;
-  void release();
-  void grant_next();  // with mutex_ held
+  struct Request {
+    std::uint64_t ticket;
+    files::LockSet ranges;
+    std::condition_variable* granted;  // the waiter's own: a grant wakes that waiter alone
+  };
+
+  void release(std::uint64_t ticket);
+  void grant_next();                                        // with mutex_ held
+  void forget(const Client& client, std::uint64_t ticket);  // with mutex_ held
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool held_ = false;
-  std::uint64_t granted_ = 0;  // the ticket whose turn it is, 0 for none
+  std::map<std::uint64_t, files::LockSet> held_;  // by ticket: granted, taken or not yet
   std::uint64_t next_ticket_ = 1;
-  std::uint64_t rounds_ = 0;   // how many turns were given
-  std::map<Client, std::deque<std::uint64_t>> queues_;
+  std::uint64_t rounds_ = 0;  // how many turns were given
+  std::map<Client, std::deque<Request>> queues_;
   std::map<Client, std::uint64_t> last_served_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@ namespace service {
 namespace {
 
 constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(30);
+const files::LockSet kFolder = files::LockSet::whole();
 
 class TurnsTest : public testing::Test {
  protected:
@@ -21,7 +23,7 @@ class TurnsTest : public testing::Test {
     for (int i = 0; i < requests; ++i) {
       threads_.emplace_back([this, uid] {
         Turn turn;
-        ASSERT_TRUE(turns_.take({uid, ""}, kPatience, &turn).ok());
+        ASSERT_TRUE(turns_.take({uid, ""}, kFolder, kPatience, &turn).ok());
         const std::lock_guard hold(mutex_);
         order_.push_back(uid);
       });
@@ -46,7 +48,7 @@ TEST_F(TurnsTest, WaitingClientsTakeTurnsRoundByRound) {
   constexpr int kRequests = 5;
   {
     Turn held;
-    ASSERT_TRUE(turns_.take({1, ""}, kPatience, &held).ok());
+    ASSERT_TRUE(turns_.take({1, ""}, kFolder, kPatience, &held).ok());
     for (uid_t c = 0; c < kClients; ++c) flood(100 + c, kRequests);
     wait_for_waiting(kClients * kRequests);
   }
@@ -67,7 +69,7 @@ TEST_F(TurnsTest, ANewcomerWaitsOneTurnAtMostBehindClientsThatFlood) {
   order_.clear();
   {
     Turn held;
-    ASSERT_TRUE(turns_.take({100, ""}, kPatience, &held).ok());
+    ASSERT_TRUE(turns_.take({100, ""}, kFolder, kPatience, &held).ok());
     for (uid_t c = 0; c < kClients; ++c) flood(100 + c, 3);
     wait_for_waiting(3 * kClients);
     flood(7, 1);
@@ -80,21 +82,66 @@ TEST_F(TurnsTest, ANewcomerWaitsOneTurnAtMostBehindClientsThatFlood) {
 
 TEST_F(TurnsTest, AWaitEndsWhenTheFolderStaysBusyOrTheProgramEnds) {
   Turn held;
-  ASSERT_TRUE(turns_.take({1, ""}, kPatience, &held).ok());
+  ASSERT_TRUE(turns_.take({1, ""}, kFolder, kPatience, &held).ok());
   Turn turn;
-  EXPECT_EQ(turns_.take({2, ""}, std::chrono::milliseconds(100), &turn).message(),
+  EXPECT_EQ(turns_.take({2, ""}, kFolder, std::chrono::milliseconds(100), &turn).message(),
             "the folder is busy");
   EXPECT_EQ(turns_.waiting(), 0u);
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     base::set_termination_signal(SIGTERM);
   });
-  const Status waited = turns_.take({2, ""}, std::chrono::minutes(10), &turn);
+  const Status waited = turns_.take({2, ""}, kFolder, std::chrono::minutes(10), &turn);
   signaller.join();
   base::set_termination_signal(0);
   EXPECT_EQ(waited.message(), "the program is ending");
   held = Turn();
-  EXPECT_TRUE(turns_.take({2, ""}, kPatience, &turn).ok()) << "a released turn is free";
+  EXPECT_TRUE(turns_.take({2, ""}, kFolder, kPatience, &turn).ok()) << "a released turn is free";
+}
+
+// A turn for other ranges goes at once beside a held one; one for the same range waits.
+TEST_F(TurnsTest, TurnsForRangesApartGoSideBySide) {
+  Turn ann;
+  ASSERT_TRUE(turns_.take({1, ""}, files::LockSet{"sann@x.org"}, kPatience, &ann).ok());
+  Turn bob;
+  EXPECT_TRUE(
+      turns_.take({2, ""}, files::LockSet{"sbob@x.org"}, std::chrono::milliseconds(100), &bob)
+          .ok());
+  Turn again;
+  EXPECT_EQ(
+      turns_.take({3, ""}, files::LockSet{"sann@x.org"}, std::chrono::milliseconds(100), &again)
+          .message(),
+      "the folder is busy");
+  EXPECT_EQ(turns_.waiting(), 0u);
+}
+
+// A request for the whole folder waiting for one range keeps every range from the requests
+// behind it, so a stream of small requests cannot keep it waiting for ever; once it has gone
+// and is done, they go.
+TEST_F(TurnsTest, ARequestWaitingForManyRangesIsNotOvertakenByLaterOnes) {
+  std::optional<Turn> ann(std::in_place);
+  ASSERT_TRUE(turns_.take({1, ""}, files::LockSet{"sann@x.org"}, kPatience, &*ann).ok());
+  threads_.emplace_back([this] {
+    Turn whole;
+    ASSERT_TRUE(turns_.take({2, ""}, kFolder, kPatience, &whole).ok());
+    const std::lock_guard hold(mutex_);
+    order_.push_back(2);
+  });
+  wait_for_waiting(1);
+  Turn bob;
+  EXPECT_EQ(turns_.take({3, ""}, files::LockSet{"sbob@x.org"}, std::chrono::milliseconds(100), &bob)
+                .message(),
+            "the folder is busy");
+  threads_.emplace_back([this] {
+    Turn later;
+    ASSERT_TRUE(turns_.take({3, ""}, files::LockSet{"sbob@x.org"}, kPatience, &later).ok());
+    const std::lock_guard hold(mutex_);
+    order_.push_back(3);
+  });
+  wait_for_waiting(2);
+  ann.reset();
+  join();
+  EXPECT_EQ(order_, (std::vector<uid_t>{2, 3}));
 }
 
 }  // namespace

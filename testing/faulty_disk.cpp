@@ -100,17 +100,48 @@ Status FaultyDisk::current_identity(std::string_view name, FileIdentity* id) {
 void FaultyDisk::refresh_names() { base_.refresh_names(); }
 
 void FaultyDisk::fail_next(Operation operation, Fault fault, int calls_to_pass) {
+  const std::lock_guard hold(mutex_);
   pending_[index(operation)] = Pending{fault, calls_to_pass};
 }
 
-int FaultyDisk::calls(Operation operation) const { return calls_[index(operation)]; }
+int FaultyDisk::calls(Operation operation) const {
+  const std::lock_guard hold(mutex_);
+  return calls_[index(operation)];
+}
 
 bool FaultyDisk::pending(Operation operation) const {
+  const std::lock_guard hold(mutex_);
   return pending_[index(operation)].has_value();
 }
 
+void FaultyDisk::hold_next(Operation operation) {
+  const std::lock_guard hold(mutex_);
+  held_operation_ = operation;
+  hold_ = Hold::kNext;
+}
+
+bool FaultyDisk::wait_until_held(std::chrono::milliseconds patience) {
+  std::unique_lock hold(mutex_);
+  return hold_changed_.wait_for(hold, patience, [&] { return hold_ == Hold::kStanding; });
+}
+
+void FaultyDisk::release_held() {
+  {
+    const std::lock_guard hold(mutex_);
+    if (hold_ == Hold::kNone) return;
+    hold_ = Hold::kReleased;
+  }
+  hold_changed_.notify_all();
+}
+
 std::optional<Fault> FaultyDisk::strike(Operation operation) {
+  std::unique_lock hold(mutex_);
   ++calls_[index(operation)];
+  if (held_operation_ == operation && hold_ == Hold::kNext) {
+    hold_ = Hold::kStanding;
+    hold_changed_.notify_all();
+    hold_changed_.wait(hold, [&] { return hold_ == Hold::kReleased; });
+  }
   auto& pending = pending_[index(operation)];
   if (!pending) return std::nullopt;
   if (pending->calls_to_pass > 0) {
@@ -161,9 +192,9 @@ Status FaultyDisk::sync_dir() {
   return base_.sync_dir();
 }
 
-Status FaultyDisk::lock_dir(std::unique_ptr<DirLock>* lock) {
+Status FaultyDisk::lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) {
   if (auto fault = strike(Operation::kLockDir)) return fault_status(*fault);
-  return base_.lock_dir(lock);
+  return base_.lock_dir(ranges, wait, lock);
 }
 
 Status FaultyDisk::look_up(std::string_view name, Entry* entry) {

@@ -5,9 +5,16 @@
 //   FaultyDisk faulty(disk());
 //   DiskOverride use(faulty);
 //   faulty.fail_next(Operation::kRename);
+//
+// It can also hold a call where it stands, so that a test acts while another thread's file work
+// waits at that point: hold_next(Operation::kRename), then wait_until_held() and release_held().
+// Calls may come from several threads.
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -45,6 +52,7 @@ enum class Fault {
 class FaultyDisk : public Disk {
  public:
   explicit FaultyDisk(Disk& base) : base_(base) {}
+  ~FaultyDisk() override { release_held(); }
 
   // The next call of `operation`, once `calls_to_pass` further calls of it have gone through,
   // fails with `fault`. One pending fault per operation; a new one replaces it.
@@ -56,6 +64,12 @@ class FaultyDisk : public Disk {
   // The next `times` opens of `name` open `other` instead, as a client of a network file system
   // still leads a name to the file that another computer renamed over it.
   void lead_to(std::string name, std::string other, int times = 1);
+  // The next call of `operation` stands still before it does anything, until release_held().
+  void hold_next(Operation operation);
+  // Whether a held call stands, waiting at most `patience` for one to come.
+  bool wait_until_held(std::chrono::milliseconds patience);
+  // Lets the held call go on, and any call of the held operation after it.
+  void release_held();
 
   Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
   Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
@@ -63,7 +77,7 @@ class FaultyDisk : public Disk {
   Status rename(std::string_view from, std::string_view to) override;
   Status remove(std::string_view name) override;
   Status sync_dir() override;
-  Status lock_dir(std::unique_ptr<DirLock>* lock) override;
+  Status lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) override;
   Status look_up(std::string_view name, Entry* entry) override;
   Status list_folder(std::vector<Entry>* entries) override;
   Status current_identity(std::string_view name, FileIdentity* id) override;
@@ -82,9 +96,15 @@ class FaultyDisk : public Disk {
   // The name an open of `name` reaches.
   std::string reached(std::string_view name);
 
+  enum class Hold { kNone, kNext, kStanding, kReleased };
+
   Disk& base_;
   std::string stale_name_, stale_target_;
   int stale_opens_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable hold_changed_;
+  std::optional<Operation> held_operation_;
+  Hold hold_ = Hold::kNone;
   std::array<int, kOperationCount> calls_{};
   std::array<std::optional<Pending>, kOperationCount> pending_{};
 };

@@ -1,5 +1,5 @@
 #pragma once
-// For tests: whether the directory-wide lock is held, asked from a forked child, whose own
+// For tests: whether ranges of the folder's lock are held, asked from a forked child, whose own
 // descriptor of the lock file conflicts with every lock taken before it.
 
 #include <fcntl.h>
@@ -15,21 +15,29 @@ namespace files {
 
 enum class LockSeen : int { kFree, kHeld, kProbeFailed };
 
-// Whether the lock is held, as another process sees it. An open-file-description lock belongs
-// to no process, so the holder cannot be named.
-inline LockSeen lock_seen_from_another_process() {
+// Whether any of `ranges` is held, as another process sees it. An open-file-description lock
+// belongs to no process, so the holder cannot be named.
+inline LockSeen lock_seen_from_another_process(const LockSet& ranges = LockSet::whole()) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return LockSeen::kProbeFailed;
   const pid_t child = ::fork();
   if (child == 0) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
     const int fd = ::open(kLockFile, O_RDWR);
     LockSeen seen = LockSeen::kProbeFailed;
     if (fd < 0 && errno == ENOENT) seen = LockSeen::kFree;
-    if (fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &probe) == 0)
-      seen = probe.l_type == F_UNLCK ? LockSeen::kFree : LockSeen::kHeld;
+    if (fd >= 0) seen = LockSeen::kFree;
+    for (const LockSpan& span : ranges.spans()) {
+      struct flock probe {};
+      probe.l_type = F_WRLCK;
+      probe.l_whence = SEEK_SET;
+      probe.l_start = static_cast<off_t>(span.start);
+      probe.l_len = static_cast<off_t>(span.length);
+      if (fd < 0 || seen != LockSeen::kFree) break;
+      if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        seen = LockSeen::kProbeFailed;
+      else if (probe.l_type != F_UNLCK)
+        seen = LockSeen::kHeld;
+    }
     (void)!::write(pipe_fds[1], &seen, sizeof seen);
     ::_exit(0);
   }

@@ -30,7 +30,9 @@ class StoppedHolder {
     pid_ = ::fork();
     if (pid_ == 0) {
       std::unique_ptr<files::DirLock> lock;
-      if (::chdir(folder.c_str()) != 0 || !files::lock_posix_dir(&lock).ok()) ::_exit(1);
+      if (::chdir(folder.c_str()) != 0 ||
+          !files::lock_posix_dir(files::LockSet::whole(), &lock).ok())
+        ::_exit(1);
       ::raise(SIGSTOP);
       ::_exit(0);
     }

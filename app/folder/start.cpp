@@ -26,7 +26,10 @@ class NoDisk : public files::Disk {
   Status rename(std::string_view, std::string_view) override { return no(); }
   Status remove(std::string_view) override { return no(); }
   Status sync_dir() override { return no(); }
-  Status lock_dir(std::unique_ptr<files::DirLock>*) override { return no(); }
+  Status lock_dir(const files::LockSet&, files::LockWait,
+                  std::unique_ptr<files::DirLock>*) override {
+    return no();
+  }
   Status look_up(std::string_view, files::Entry*) override { return no(); }
   Status list_folder(std::vector<files::Entry>*) override { return no(); }
 
