@@ -119,7 +119,7 @@ endif()
 add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
 target_link_libraries(zjmail_benchdata PRIVATE zjcore)
 # Sends beside one another and beside a rewrite, for bench/lock_rows.sh.
-add_executable(zjmail_lock_bench bench/lock_bench.cpp)
+add_executable(zjmail_lock_bench bench/lock_sends.cpp)
 target_link_libraries(zjmail_lock_bench PRIVATE zjcore)
 # The limit a listing is measured against: a plain C loop over the same records.
 enable_language(C)

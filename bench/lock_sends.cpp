@@ -1,4 +1,4 @@
-// zjmail_lock_bench: what one lock a mailbox buys, in the folder it runs in.
+// zjmail_lock_bench (bench/lock_sends.cpp): what one lock a mailbox buys, in the folder it runs in.
 //
 //   zjmail_lock_bench senders PROGRAMS EACH
 //     PROGRAMS processes send EACH messages at once, ann to bob, each message and its sent
