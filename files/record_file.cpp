@@ -261,6 +261,12 @@ Status scan_blocks(std::string_view name, std::size_t record_size,
   if (!is_safe_name(name)) return refused(name);
   std::unique_ptr<ReadFile> file;
   Status open = disk().open_read(name, &file);
+  // A scan takes no lock, so nothing else opens its file again for it: before anything is
+  // read, a stale name is looked up afresh once.
+  if (open.is_stale()) {
+    disk().refresh_names();
+    open = disk().open_read(name, &file);
+  }
   if (open.is_not_found()) return open;
   if (!open.ok()) return failure("open the file " + std::string(name), open);
   *opened = true;

@@ -57,6 +57,13 @@ TEST_F(RecordFileTest, AStaleHandleIsOpenedAgainOnce) {
   }
 }
 
+TEST_F(RecordFileTest, AScanOpensAStaleNameAgainOnce) {
+  put_file("box", "aaaaabbbbb");
+  faulty_.fail_next(Operation::kOpenRead, Fault::kStale);
+  EXPECT_EQ(read_all("box"), (Records{"aaaaa", "bbbbb"}));
+  EXPECT_EQ(faulty_.calls(Operation::kOpenRead), 2);
+}
+
 TEST_F(RecordFileTest, AHandleStaleAgainAfterTheRetryIsAFailureWithTheFileKept) {
   put_file("box", "aaaaabbbbb");
   faulty_.fail_next(Operation::kOpenRead, Fault::kStale);
