@@ -122,9 +122,18 @@ Status lock_posix_dir(const LockSet& ranges, std::unique_ptr<DirLock>* lock,
   int fd = -1;
   if (Status opened = open_lock_file(&fd); !opened.ok()) return opened;
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  // In ascending order, each held while the next is waited for.
+  // A stretch free at once is taken in one call; else one range at a time, in ascending order,
+  // each held while the next is waited for: a stretch waited for in one piece would wait until
+  // all of it is free at once, which a folder always busy somewhere might never be. Past the
+  // last range the rest of the file goes in one piece.
   for (const LockSpan& span : ranges.spans()) {
-    if (Status taken = take_span(fd, span, deadline); !taken.ok()) {
+    if (span.length != 1 && take_span(fd, span, {}).ok()) continue;
+    const std::uint64_t end = span.length == 0 ? kNameRanges + 1 : span.start + span.length;
+    Status taken = Status::success();
+    for (std::uint64_t range = span.start; range < end && taken.ok(); ++range)
+      taken = take_span(fd, {range, 1}, deadline);
+    if (taken.ok() && span.length == 0) taken = take_span(fd, {end, 0}, deadline);
+    if (!taken.ok()) {
       ::close(fd);
       return taken;
     }

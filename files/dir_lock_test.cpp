@@ -1,4 +1,4 @@
-// The directory-wide lock, seen from other processes and other threads. Every check that the
+// The folder's lock, by ranges, seen from other processes and other threads. Every check that the
 // lock is held is made from a forked child, so that it cannot be mistaken for the caller's own.
 
 #include "files/dir_lock.h"
@@ -194,6 +194,36 @@ TEST_F(DirLockTest, ANestedCallTakesOnlyTheRangesItLacksAndGivesThemBackAtItsEnd
     EXPECT_EQ(counting.calls(Operation::kLockDir), c.lock_calls) << c.what;
     EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree) << c.what;
   }
+}
+
+// A lock of the whole folder takes its ranges one after another as they come free, so work on
+// a mailbox that begins while it waits queues behind it rather than keeping it waiting.
+TEST_F(DirLockTest, ALockOfTheWholeFolderHoldsWhatItHasTakenWhileItWaits) {
+  const TwoRanges r;
+  std::promise<void> let_go;
+  std::promise<void> high_held;
+  std::thread holder([&] {
+    (void)with_dir_lock({r.high}, [&] {
+      high_held.set_value();
+      let_go.get_future().wait();
+      return Status::success();
+    });
+  });
+  high_held.get_future().wait();
+  auto whole = std::async(std::launch::async, [] {
+    return with_dir_lock(LockSet::whole(), [] { return Status::success(); });
+  });
+  LockSeen low = LockSeen::kFree;
+  for (int tries = 0; tries < 500 && low != LockSeen::kHeld; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    low = lock_seen_from_another_process({r.low});
+  }
+  EXPECT_EQ(low, LockSeen::kHeld) << "the waiting lock of the whole folder took nothing";
+  EXPECT_EQ(whole.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  let_go.set_value();
+  holder.join();
+  EXPECT_TRUE(whole.get().ok());
+  EXPECT_EQ(lock_seen_from_another_process(), LockSeen::kFree);
 }
 
 // Two threads, each holding one range and nested asking for the other's: waiting on both sides

@@ -7,7 +7,7 @@
 
 namespace files {
 
-// The directory-wide lock's file (files/dir_lock.h): created empty, never written or removed.
+// The folder's lock's file (files/dir_lock.h): created empty, never written or removed.
 inline constexpr char kLockFile[] = "zjmail lock";
 
 // False for an empty name, ".", "..", and a name holding '/' or a NUL byte.
