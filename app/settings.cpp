@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/dir_lock.h"
 #include "folder/local_folder.h"
 
 namespace app {
@@ -29,6 +30,22 @@ std::string admin_password_problem(const std::string& password) {
 const char* env(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
+}
+
+// A wait as "30s", "500ms" or "2min": a whole number and its unit.
+bool parse_wait(std::string_view text, std::chrono::milliseconds* wait) {
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 9 && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0) return false;
+  const long long number = std::stoll(std::string(text.substr(0, digits)));
+  const std::string_view unit = text.substr(digits);
+  long long scale = 0;
+  if (unit == "ms") scale = 1;
+  if (unit == "s") scale = 1000;
+  if (unit == "min") scale = 60'000;
+  if (scale == 0 || number == 0) return false;
+  *wait = std::chrono::milliseconds(number * scale);
+  return true;
 }
 
 }  // namespace
@@ -57,6 +74,10 @@ SettingsResult settings_from_environment() {
     else
       result.error = std::string("ZJMAIL_RENDERER is neither software nor accelerated: ") + v;
   }
+  if (const char* v = env("ZJMAIL_LOCK_WAIT")) {
+    if (!parse_wait(v, &s.lock_wait))
+      result.error = std::string("ZJMAIL_LOCK_WAIT is not a wait such as 30s, 500ms or 2min: ") + v;
+  }
   if (const char* v = env("ZJMAIL_CRASH_AT")) {
     char* end = nullptr;
     const long point = std::strtol(v, &end, 10);
@@ -74,6 +95,7 @@ const Settings& settings() { return g_settings; }
 void use_settings(Settings s) {
   g_settings = std::move(s);
   folder::local().set_admin_password(g_settings.admin_password);
+  files::set_lock_patience(g_settings.lock_wait);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // The program's settings, read from the environment.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ struct Settings {
   double delay_scale = 1.0;                                       // ZJMAIL_DELAY_SCALE
   std::optional<std::filesystem::path> data_dir;                  // ZJMAIL_DATA_DIR
   bool accelerated_renderer = false;  // ZJMAIL_RENDERER: software (default) or accelerated
+  // How long a file operation waits for the folder's lock before "the folder is busy".
+  std::chrono::milliseconds lock_wait = std::chrono::seconds(30);  // ZJMAIL_LOCK_WAIT
   // A test hook: the program kills itself at this point of its file work (files/crash_disk.h).
   std::optional<long> crash_point;  // ZJMAIL_CRASH_AT
 };

@@ -64,7 +64,8 @@ std::string plain_reason(int error) {
 
 Status from_errno(int error) {
   std::string reason = plain_reason(error);
-  return error == ENOENT ? Status::not_found(reason) : Status::error(reason);
+  if (error == ENOENT) return Status::not_found(reason);
+  return error == ESTALE ? Status::stale(reason) : Status::error(reason);
 }
 
 std::string creation_reason(const std::string& path, int error) {

@@ -12,6 +12,7 @@
 #include "files/disk.h"
 #include "files/folder.h"
 #include "files/names.h"
+#include "files/network_fs.h"
 #include "rules/account.h"
 #include "rules/mailbox.h"
 #include "rules/message.h"
@@ -87,6 +88,7 @@ class FolderCheck {
       by_name_.insert(name, name_hash(name), static_cast<NameIndex::Number>(i + 1),
                       name_of_entry());
     }
+    note_network_file_system();
     if (!read_accounts(error)) return false;
     findings().release();
     read_removal_intent();
@@ -107,6 +109,16 @@ class FolderCheck {
   const Entry* entry(std::string_view name) const {
     const NameIndex::Number n = by_name_.find(name, name_of_entry());
     return n == 0 ? nullptr : &entries_[n - 1];
+  }
+
+  // What holds there differs from a local disk: the README's "Several computers, one folder".
+  void note_network_file_system() {
+    const std::string kind = files::network_file_system(".");
+    if (kind.empty()) return;
+    findings().note("the folder", {"it is on a network file system (", kind,
+                                   "): every computer must take its locks through the server, "
+                                   "and one cut off while it holds the lock keeps the others "
+                                   "waiting until the server lets it go"});
   }
 
   bool read_accounts(std::string* error) {

@@ -87,6 +87,13 @@ if(NOT ZJ_SANITIZE)
   add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service)
   gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+  # Two computers and a file server made of namespaces (as root, with GlusterFS): minutes of
+  # real network file system work, so `make test` runs it and `make check` leaves it out.
+  add_test(NAME network_folder.two_computers
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/network_folder/bed.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(network_folder.two_computers PROPERTIES LABELS slow TIMEOUT 600
+    SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
   # Sends through the service in the same miniature, for bench/lock_rows.sh: no test of ctest.
   add_executable(zjmail_service_sends bench/service_sends.cpp tests/shared_folder/service_fixture.cpp)
   target_link_libraries(zjmail_service_sends PRIVATE zjtesting GTest::gtest_main)

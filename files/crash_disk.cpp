@@ -32,6 +32,7 @@ class CrashReadFile : public ReadFile {
   }
   // Changes nothing on the disk, so it is no point to stop at.
   Status rewind() override { return base_->rewind(); }
+  Status identity(FileIdentity* id) override { return base_->identity(id); }
 
  private:
   CrashDisk& disk_;
@@ -66,6 +67,7 @@ class CrashWriteFile : public WriteFile {
     return step(disk_, "close", name_, [&] { return base_->close(); });
   }
   bool created() const override { return base_->created(); }
+  Status identity(FileIdentity* id) override { return base_->identity(id); }
 
  private:
   CrashDisk& disk_;

@@ -32,6 +32,10 @@ class CrashDisk : public Disk {
     return base_.look_up(name, entry);
   }
   Status list_folder(std::vector<Entry>* entries) override { return base_.list_folder(entries); }
+  Status current_identity(std::string_view name, FileIdentity* id) override {
+    return base_.current_identity(name, id);
+  }
+  void refresh_names() override { base_.refresh_names(); }
 
   // Counts one point; at the chosen one the process ends here. Used by the wrapped files too.
   void point(std::string_view when, std::string_view call, std::string_view name);

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 
 #include "base/posix_file.h"
+#include "files/disk.h"
 #include "files/file_access.h"
 #include "files/names.h"
 
@@ -18,6 +20,8 @@ namespace files {
 namespace {
 
 thread_local LockSet g_held;  // the ranges this thread holds, through every level of nesting
+
+std::atomic<std::chrono::milliseconds::rep> g_patience{kLockPatience.count()};
 
 class PosixDirLock : public DirLock {
  public:
@@ -98,9 +102,20 @@ Status open_lock_file(int* fd) {
   return usable;
 }
 
+// Once more after a stale handle, once the folder's names lead where the server has them:
+// the open looks the name up again.
+Status again_if_stale(const std::function<Status()>& attempt) {
+  Status done = attempt();
+  if (!done.is_stale()) return done;
+  disk().refresh_names();
+  return attempt();
+}
+
 }  // namespace
 
-std::chrono::milliseconds lock_patience() { return kLockPatience; }
+std::chrono::milliseconds lock_patience() { return std::chrono::milliseconds(g_patience.load()); }
+
+void set_lock_patience(std::chrono::milliseconds patience) { g_patience = patience.count(); }
 
 Status lock_posix_dir(const LockSet& ranges, std::unique_ptr<DirLock>* lock,
                       std::chrono::milliseconds patience) {
@@ -141,15 +156,20 @@ Status with_dir_lock(const LockSet& ranges, const std::function<Status()>& work)
   std::unique_ptr<DirLock> tried_lock;
   std::unique_ptr<DirLock> waited_lock;
   Status locked = Status::success();
-  if (!tried.empty()) locked = disk().lock_dir(tried, LockWait::kNotAtAll, &tried_lock);
-  if (locked.ok() && !waited.empty())
-    locked = disk().lock_dir(waited, LockWait::kPatiently, &waited_lock);
+  if (!tried.empty()) {
+    locked =
+        again_if_stale([&] { return disk().lock_dir(tried, LockWait::kNotAtAll, &tried_lock); });
+  }
+  if (locked.ok() && !waited.empty()) {
+    locked =
+        again_if_stale([&] { return disk().lock_dir(waited, LockWait::kPatiently, &waited_lock); });
+  }
   if (!locked.ok()) {
     return Status::error("could not lock the file \"" + std::string(kLockFile) +
                          "\": " + locked.message());
   }
   const HeldRanges held(missing);
-  return work();
+  return again_if_stale(work);
 }
 
 }  // namespace files

@@ -29,10 +29,15 @@ namespace files {
 
 using base::Status;
 
-// How long a wait for the lock lasts: a holder that is stopped (SIGSTOP) or hangs must not
-// freeze every other program of the folder. Real holders keep it for one file operation.
+// How long a wait for the lock lasts by default: a holder that is stopped (SIGSTOP) or hangs
+// must not freeze every other program of the folder. Real holders keep it for one file
+// operation; on a network file system a computer cut off while holding it keeps it until the
+// server gives up on it (its lease, or its client's timeout), which the wait should outlast.
 inline constexpr std::chrono::milliseconds kLockPatience = std::chrono::seconds(30);
+
+// The wait in force for this process (the program's and the service's settings set it).
 std::chrono::milliseconds lock_patience();
+void set_lock_patience(std::chrono::milliseconds patience);
 
 // Takes the ranges of `ranges` through POSIX calls, in ascending order, waiting while another
 // process or thread holds one, for at most `patience` ("the folder is busy"; 0 tries once) and
@@ -41,7 +46,9 @@ Status lock_posix_dir(const LockSet& ranges, std::unique_ptr<DirLock>* lock,
                       std::chrono::milliseconds patience = lock_patience());
 
 // Runs `work` holding the ranges of `ranges`, taken through disk(); when they cannot be taken,
-// `work` does not run and the Status says why. A call made inside `work`, in the same thread,
+// `work` does not run and the Status says why. A stale lock file (another computer put the
+// folder back from a copy) is opened again once, and work that fails on a stale file runs once
+// more, from its opening of the files. A call made inside `work`, in the same thread,
 // takes only the ranges the thread does not hold yet: with none missing it runs at once (it
 // would otherwise wait for ever on its own thread's lock). A missing range above every one held
 // is waited for; one below is tried without waiting, and when it is busy the inner work does not

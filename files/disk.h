@@ -20,9 +20,27 @@ namespace files {
 
 using base::Status;
 
+// Which file an open file or a name is: equal identities are one file. A disk that cannot
+// tell leaves it unknown, and then nothing is compared.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether `opened` is not the file `named` leads to now: only when both are known.
+inline bool replaced_since(const FileIdentity& opened, const FileIdentity& named) {
+  return opened.known && named.known && opened != named;
+}
+
 class ReadFile {
  public:
   virtual ~ReadFile() = default;
+  virtual Status identity(FileIdentity* id) {
+    *id = {};
+    return Status::success();
+  }
   // Reads up to buffer.size() bytes into buffer; *got is 0 only at the end of the file.
   virtual Status read(std::span<std::uint8_t> buffer, std::size_t* got) = 0;
   // The next read starts at the beginning of the file again.
@@ -32,6 +50,10 @@ class ReadFile {
 class WriteFile {
  public:
   virtual ~WriteFile() = default;
+  virtual Status identity(FileIdentity* id) {
+    *id = {};
+    return Status::success();
+  }
   // Writes all of data, or fails; after a failure part of it may have been written.
   virtual Status write(std::span<const std::uint8_t> data) = 0;
   virtual Status size(std::uint64_t* bytes) = 0;
@@ -88,6 +110,16 @@ class Disk {
   virtual Status look_up(std::string_view name, Entry* entry) = 0;
   // Every entry but "." and "..", in no particular order.
   virtual Status list_folder(std::vector<Entry>* entries) = 0;
+  // The file `name` leads to as the file server has it now, past any name a client of a
+  // network file system still holds from before another computer renamed a file over it;
+  // not_found when there is none.
+  virtual Status current_identity(std::string_view name, FileIdentity* id) {
+    (void)name;
+    *id = {};
+    return Status::success();
+  }
+  // Makes the names of the folder lead where the file server has them, after a stale handle.
+  virtual void refresh_names() {}
   // Waits until no other process or thread holds any of `ranges` of the folder's lock, then
   // holds them. The lock lives in the real directory whatever the disk, so a disk need not
   // provide one of its own.
@@ -105,6 +137,8 @@ class PosixDisk : public Disk {
   Status sync_dir() override;
   Status look_up(std::string_view name, Entry* entry) override;
   Status list_folder(std::vector<Entry>* entries) override;
+  Status current_identity(std::string_view name, FileIdentity* id) override;
+  void refresh_names() override;
 };
 
 // The disk every file operation uses: a PosixDisk unless a DiskOverride is in force.

@@ -16,12 +16,20 @@
 #include "files/disk.h"
 #include "files/early_writeback.h"
 #include "files/file_access.h"
+#include "files/network_fs.h"
 
 namespace files {
 namespace {
 
 using base::from_errno;
 using base::retry;
+
+Status identity_of(int fd, FileIdentity* id) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return from_errno(errno);
+  *id = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return Status::success();
+}
 
 class PosixReadFile : public ReadFile {
  public:
@@ -37,6 +45,7 @@ class PosixReadFile : public ReadFile {
   Status rewind() override {
     return ::lseek(fd_, 0, SEEK_SET) < 0 ? from_errno(errno) : Status::success();
   }
+  Status identity(FileIdentity* id) override { return identity_of(fd_, id); }
 
  private:
   int fd_;
@@ -67,6 +76,8 @@ class PosixWriteFile : public WriteFile {
     if (early_) early_->written(written_);
     return Status::success();
   }
+
+  Status identity(FileIdentity* id) override { return identity_of(fd_, id); }
 
   Status size(std::uint64_t* bytes) override {
     struct stat st {};
@@ -220,6 +231,44 @@ Status PosixDisk::list_folder(std::vector<Entry>* entries) {
   }
   if (errno != 0) return from_errno(errno);
   return Status::success();
+}
+
+namespace {
+
+// The folder's listing comes from the server, whatever names a client keeps, and on the common
+// network file systems reading it also refreshes those names, so a file opened after it is the
+// server's.
+Status listed_identity(const std::string& name, FileIdentity* id) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
+  if (!dir) return from_errno(errno);
+  struct stat folder {};
+  if (::fstat(::dirfd(dir.get()), &folder) != 0) return from_errno(errno);
+  errno = 0;
+  while (const dirent* d = ::readdir(dir.get())) {
+    if (name != d->d_name) continue;
+    *id = {true, static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(d->d_ino)};
+    return Status::success();
+  }
+  if (errno != 0) return from_errno(errno);
+  return Status::not_found("the file is not there");
+}
+
+}  // namespace
+
+Status PosixDisk::current_identity(std::string_view name, FileIdentity* id) {
+  const std::string path(name);
+  if (!network_file_system(".").empty()) return listed_identity(path, id);
+  // A local folder's names are always current: the entry itself.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return from_errno(errno);
+  *id = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return Status::success();
+}
+
+void PosixDisk::refresh_names() {
+  if (network_file_system(".").empty()) return;
+  FileIdentity unused;
+  (void)listed_identity("", &unused);  // no file has an empty name: the whole folder is read
 }
 
 Status PosixDisk::look_up(std::string_view name, Entry* entry) {

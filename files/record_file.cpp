@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t kBlockBytes = 512 * 1024;
 
 Status failure(const std::string& doing, const Status& cause) {
-  return Status::error("could not " + doing + ": " + cause.message());
+  return Status::like(cause, "could not " + doing + ": " + cause.message());
 }
 
 Status refused(std::string_view name) {
@@ -192,9 +192,33 @@ Status take_back_created(WriteFile& file, const std::string& path, const Status&
                        " could not be removed: " + removed.message());
 }
 
+// Another computer of a network file system may have renamed a file over `path` since this one
+// last looked the name up; its client can then still lead the name to the file replaced, which
+// is gone for everyone else: an append there would be lost, and a rewrite would drop what was
+// appended since. So, under the lock, the file opened is checked against the folder as the
+// server has it, and opened again when it is not that file.
+constexpr int kOpenAttempts = 3;
+
+template <typename File>
+Status open_current(const std::string& path, std::unique_ptr<File>* file,
+                    Status (Disk::*open)(std::string_view, std::unique_ptr<File>*)) {
+  for (int attempt = 1;; ++attempt) {
+    Status opened = (disk().*open)(path, file);
+    if (!opened.ok()) return opened;
+    FileIdentity held, named;
+    Status known = (*file)->identity(&held);
+    if (known.ok()) known = disk().current_identity(path, &named);
+    if (known.is_not_found()) known = Status::error("the file was removed meanwhile");
+    if (!known.ok()) return known;
+    if (!replaced_since(held, named)) return Status::success();
+    file->reset();
+    if (attempt == kOpenAttempts) return Status::stale("the file was replaced again and again");
+  }
+}
+
 Status append_locked(const std::string& path, std::span<const std::uint8_t> record) {
   std::unique_ptr<WriteFile> file;
-  Status opened = disk().open_append(path, &file);
+  Status opened = open_current(path, &file, &Disk::open_append);
   if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
   std::uint64_t start = 0;
   Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
@@ -212,7 +236,7 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
 Status rewrite_locked(const std::string& path, const std::string& temp, std::size_t record_size,
                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
   std::unique_ptr<ReadFile> source;
-  Status opened = disk().open_read(path, &source);
+  Status opened = open_current(path, &source, &Disk::open_read);
   if (!opened.ok() && !opened.is_not_found()) {
     return discard_temp(temp, failure("open the file " + path, opened));
   }
@@ -254,6 +278,12 @@ Status scan_blocks(std::string_view name, std::size_t record_size,
   if (!is_safe_name(name)) return refused(name);
   std::unique_ptr<ReadFile> file;
   Status open = disk().open_read(name, &file);
+  // A scan takes no lock, so nothing else opens its file again for it: before anything is
+  // read, a stale name is looked up afresh once.
+  if (open.is_stale()) {
+    disk().refresh_names();
+    open = disk().open_read(name, &file);
+  }
   if (open.is_not_found()) return open;
   if (!open.ok()) return failure("open the file " + std::string(name), open);
   *opened = true;

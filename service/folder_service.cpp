@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "files/dir_lock.h"
 #include "folder/requests.h"
 #include "rules/removal.h"
 #include "service/accept_loop.h"
@@ -121,6 +122,8 @@ int run_folder_service(const ServicePaths& paths) {
   // The administrator's file may still name the limit, as it did before the settings file.
   if (rules.mailbox_limit_bytes == folder::kDefaultMailboxLimit)
     rules.mailbox_limit_bytes = config.mailbox_limit;
+  // The same wait for the folder's lock itself, which another computer may hold.
+  files::set_lock_patience(config.lock_patience);
   SteadyClock clock;
   Limits limits(config, clock);
   Turns turns;

@@ -24,6 +24,8 @@ class FaultyReadFile : public ReadFile {
   // The reads after it meet the faults set for reads.
   Status rewind() override { return base_->rewind(); }
 
+  Status identity(FileIdentity* id) override { return base_->identity(id); }
+
  private:
   FaultyDisk& disk_;
   std::unique_ptr<ReadFile> base_;
@@ -67,6 +69,7 @@ class FaultyWriteFile : public WriteFile {
   }
 
   bool created() const override { return base_->created(); }
+  Status identity(FileIdentity* id) override { return base_->identity(id); }
 
  private:
   FaultyDisk& disk_;
@@ -75,7 +78,28 @@ class FaultyWriteFile : public WriteFile {
 
 }  // namespace
 
-Status fault_status(Fault fault) { return from_errno(fault == Fault::kIoError ? EIO : ENOSPC); }
+Status fault_status(Fault fault) {
+  if (fault == Fault::kStale) return from_errno(ESTALE);
+  return from_errno(fault == Fault::kIoError ? EIO : ENOSPC);
+}
+
+void FaultyDisk::lead_to(std::string name, std::string other, int times) {
+  stale_name_ = std::move(name);
+  stale_target_ = std::move(other);
+  stale_opens_ = times;
+}
+
+std::string FaultyDisk::reached(std::string_view name) {
+  if (stale_opens_ == 0 || name != stale_name_) return std::string(name);
+  --stale_opens_;
+  return stale_target_;
+}
+
+Status FaultyDisk::current_identity(std::string_view name, FileIdentity* id) {
+  return base_.current_identity(name, id);
+}
+
+void FaultyDisk::refresh_names() { base_.refresh_names(); }
 
 void FaultyDisk::fail_next(Operation operation, Fault fault, int calls_to_pass) {
   const std::lock_guard hold(mutex_);
@@ -134,7 +158,7 @@ std::optional<Fault> FaultyDisk::strike(Operation operation) {
 Status FaultyDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* file) {
   if (auto fault = strike(Operation::kOpenRead)) return fault_status(*fault);
   std::unique_ptr<ReadFile> base;
-  Status status = base_.open_read(name, &base);
+  Status status = base_.open_read(reached(name), &base);
   if (status.ok()) *file = std::make_unique<FaultyReadFile>(*this, std::move(base));
   return status;
 }
@@ -142,7 +166,7 @@ Status FaultyDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* f
 Status FaultyDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>* file) {
   if (auto fault = strike(Operation::kOpenAppend)) return fault_status(*fault);
   std::unique_ptr<WriteFile> base;
-  Status status = base_.open_append(name, &base);
+  Status status = base_.open_append(reached(name), &base);
   if (status.ok()) *file = std::make_unique<FaultyWriteFile>(*this, std::move(base));
   return status;
 }

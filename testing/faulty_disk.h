@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "files/disk.h"
 
@@ -45,6 +46,7 @@ enum class Fault {
   kIoError,     // fails as EIO does ("the disk could not be read or written"), doing nothing
   kNoSpace,     // fails as ENOSPC does ("the disk is full"), doing nothing
   kShortWrite,  // writes the first half of the data, then fails as kNoSpace (kWrite only)
+  kStale,       // fails as ESTALE does: the file is gone from under its handle
 };
 
 class FaultyDisk : public Disk {
@@ -59,6 +61,9 @@ class FaultyDisk : public Disk {
   int calls(Operation operation) const;
   // Whether a fault set with fail_next has not yet struck.
   bool pending(Operation operation) const;
+  // The next `times` opens of `name` open `other` instead, as a client of a network file system
+  // still leads a name to the file that another computer renamed over it.
+  void lead_to(std::string name, std::string other, int times = 1);
   // The next call of `operation` stands still before it does anything, until release_held().
   void hold_next(Operation operation);
   // Whether a held call stands, waiting at most `patience` for one to come.
@@ -75,6 +80,8 @@ class FaultyDisk : public Disk {
   Status lock_dir(const LockSet& ranges, LockWait wait, std::unique_ptr<DirLock>* lock) override;
   Status look_up(std::string_view name, Entry* entry) override;
   Status list_folder(std::vector<Entry>* entries) override;
+  Status current_identity(std::string_view name, FileIdentity* id) override;
+  void refresh_names() override;
 
   // The fault to apply to this call of `operation`, if one strikes now. Used by the wrapped
   // files as well as by the disk.
@@ -86,9 +93,14 @@ class FaultyDisk : public Disk {
     int calls_to_pass;
   };
 
+  // The name an open of `name` reaches.
+  std::string reached(std::string_view name);
+
   enum class Hold { kNone, kNext, kStanding, kReleased };
 
   Disk& base_;
+  std::string stale_name_, stale_target_;
+  int stale_opens_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable hold_changed_;
   std::optional<Operation> held_operation_;

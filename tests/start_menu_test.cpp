@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -335,6 +336,42 @@ TEST(CommandLine, RefusesARendererItDoesNotKnow) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.error_output.find("ZJMAIL_RENDERER is neither software nor accelerated: fast"),
             std::string::npos);
+}
+
+TEST(CommandLine, RefusesALockWaitThatIsNoWait) {
+  for (const char* wait : {"30", "0s", "-1s", "s", "2h", "1.5s"}) {
+    ProgramFolder folder;
+    const ProgramRun run = folder.run("", {}, {{"ZJMAIL_LOCK_WAIT", wait}});
+    EXPECT_EQ(run.status, 2) << wait;
+    EXPECT_NE(run.error_output.find("ZJMAIL_LOCK_WAIT is not a wait"), std::string::npos)
+        << wait << ": " << run.error_output;
+  }
+}
+
+// The lock held elsewhere all along: the registration gives up after the wait the setting
+// names, and says why, well before the default's 30 s.
+TEST(CommandLine, WaitsForTheLockAsLongAsTheSettingSays) {
+  ProgramFolder folder;
+  const int lock = ::open((folder.path() / "zjmail lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &whole), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run =
+      folder.run(splash_key() + testing_support::register_user("Ann", "ann@x.org") + "k" +
+                     exit_choice(),
+                 {}, {{"ZJMAIL_LOCK_WAIT", "300ms"}});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(lock);
+  // The reason is wrapped at the screen's edge: "... the folder is\n\t\t\tbusy".
+  const std::string shown = run.console_text();
+  EXPECT_NE(shown.find("could not lock the file \"zjmail lock\": the folder is"),
+            std::string::npos)
+      << shown;
+  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "zjmail.txt"));
 }
 
 TEST(CommandLine, EndsWithStatusThreeWhenTheKeysRunOut) {
