@@ -95,6 +95,12 @@ class Disk {
   virtual ~Disk() = default;
   // not_found when the file does not exist.
   virtual Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) = 0;
+  // As open_read, but the reads go to the file server past any copy of the file its client
+  // keeps: a client of a network file system may go on serving a length and pages from before
+  // another computer appended, and a rewrite must start from every record there is.
+  virtual Status open_read_uncached(std::string_view name, std::unique_ptr<ReadFile>* file) {
+    return open_read(name, file);
+  }
   // Writes go to the end; a missing file is created readable and writable by its owner alone.
   virtual Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) = 0;
   // A new file, readable and writable by its owner alone: whatever stood under the name is
@@ -130,6 +136,7 @@ class Disk {
 class PosixDisk : public Disk {
  public:
   Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
+  Status open_read_uncached(std::string_view name, std::unique_ptr<ReadFile>* file) override;
   Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
   Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) override;
   Status rename(std::string_view from, std::string_view to) override;

@@ -38,6 +38,10 @@ class PosixReadFile : public ReadFile {
 
   Status read(std::span<std::uint8_t> buffer, std::size_t* got) override {
     ssize_t n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
+    // A file system that takes a direct open but not a direct read of this buffer is read
+    // through its cache after all.
+    if (n < 0 && errno == EINVAL && without_direct_io())
+      n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
     *got = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n < 0 ? from_errno(errno) : Status::success();
   }
@@ -48,6 +52,11 @@ class PosixReadFile : public ReadFile {
   Status identity(FileIdentity* id) override { return identity_of(fd_, id); }
 
  private:
+  bool without_direct_io() {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    return flags >= 0 && (flags & O_DIRECT) != 0 && ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) == 0;
+  }
+
   int fd_;
 };
 
@@ -124,6 +133,17 @@ Status open_own(std::string_view name, int flags, int* fd) {
 Status PosixDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* file) {
   int fd = -1;
   Status opened = open_own(name, O_RDONLY, &fd);
+  if (opened.ok()) *file = std::make_unique<PosixReadFile>(fd);
+  return opened;
+}
+
+// On a network file system the file is read with O_DIRECT, which its client answers from the
+// server rather than from a copy of its own; a local folder's cache is always current.
+Status PosixDisk::open_read_uncached(std::string_view name, std::unique_ptr<ReadFile>* file) {
+  if (network_file_system(".").empty()) return open_read(name, file);
+  int fd = -1;
+  Status opened = open_own(name, O_RDONLY | O_DIRECT, &fd);
+  if (!opened.ok() && errno == EINVAL) return open_read(name, file);  // no direct reads here
   if (opened.ok()) *file = std::make_unique<PosixReadFile>(fd);
   return opened;
 }

@@ -236,7 +236,7 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
 Status rewrite_locked(const std::string& path, const std::string& temp, std::size_t record_size,
                       const std::function<bool(std::span<const std::uint8_t>)>& keep) {
   std::unique_ptr<ReadFile> source;
-  Status opened = open_current(path, &source, &Disk::open_read);
+  Status opened = open_current(path, &source, &Disk::open_read_uncached);
   if (!opened.ok() && !opened.is_not_found()) {
     return discard_temp(temp, failure("open the file " + path, opened));
   }

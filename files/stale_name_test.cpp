@@ -32,6 +32,16 @@ TEST_F(RecordFileTest, ARewriteStartsFromTheFileTheNameLeadsToNow) {
   EXPECT_EQ(read_all("box"), (Records{"bbbbb", "ccccc"}));
 }
 
+// The client still serves the length and pages it had before the other computer appended.
+TEST_F(RecordFileTest, ARewriteReadsPastTheClientsOldCopy) {
+  put_file("box", "aaaaabbbbbccccc");
+  put_file("old copy", "aaaaabbbbb");
+  faulty_.keep_cached("box", "old copy");
+  ASSERT_TRUE(drop("a").ok());
+  faulty_.keep_cached("", "");
+  EXPECT_EQ(read_all("box"), (Records{"bbbbb", "ccccc"}));
+}
+
 TEST_F(RecordFileTest, ANameThatKeepsLeadingElsewhereFailsWithNothingWritten) {
   put_file("box", "aaaaa");
   put_file("replaced", "aaaaa");

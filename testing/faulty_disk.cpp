@@ -155,12 +155,31 @@ std::optional<Fault> FaultyDisk::strike(Operation operation) {
   return fault;
 }
 
-Status FaultyDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* file) {
+void FaultyDisk::keep_cached(std::string name, std::string copy) {
+  cached_name_ = std::move(name);
+  cached_copy_ = std::move(copy);
+}
+
+std::string FaultyDisk::cached(const std::string& name) const {
+  return name == cached_name_ ? cached_copy_ : name;
+}
+
+Status FaultyDisk::open_read_with(const std::string& reached, std::unique_ptr<ReadFile>* file,
+                                  Status (Disk::*open)(std::string_view,
+                                                       std::unique_ptr<ReadFile>*)) {
   if (auto fault = strike(Operation::kOpenRead)) return fault_status(*fault);
   std::unique_ptr<ReadFile> base;
-  Status status = base_.open_read(reached(name), &base);
+  Status status = (base_.*open)(reached, &base);
   if (status.ok()) *file = std::make_unique<FaultyReadFile>(*this, std::move(base));
   return status;
+}
+
+Status FaultyDisk::open_read(std::string_view name, std::unique_ptr<ReadFile>* file) {
+  return open_read_with(cached(reached(name)), file, &Disk::open_read);
+}
+
+Status FaultyDisk::open_read_uncached(std::string_view name, std::unique_ptr<ReadFile>* file) {
+  return open_read_with(reached(name), file, &Disk::open_read_uncached);
 }
 
 Status FaultyDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>* file) {

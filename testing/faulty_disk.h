@@ -64,6 +64,9 @@ class FaultyDisk : public Disk {
   // The next `times` opens of `name` open `other` instead, as a client of a network file system
   // still leads a name to the file that another computer renamed over it.
   void lead_to(std::string name, std::string other, int times = 1);
+  // Opens of `name` read `copy` from now on, as a client keeps an old copy of a file another
+  // computer appended to, unless they read past the client's cache (open_read_uncached).
+  void keep_cached(std::string name, std::string copy);
   // The next call of `operation` stands still before it does anything, until release_held().
   void hold_next(Operation operation);
   // Whether a held call stands, waiting at most `patience` for one to come.
@@ -72,6 +75,7 @@ class FaultyDisk : public Disk {
   void release_held();
 
   Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) override;
+  Status open_read_uncached(std::string_view name, std::unique_ptr<ReadFile>* file) override;
   Status open_append(std::string_view name, std::unique_ptr<WriteFile>* file) override;
   Status open_write(std::string_view name, std::unique_ptr<WriteFile>* file) override;
   Status rename(std::string_view from, std::string_view to) override;
@@ -99,7 +103,14 @@ class FaultyDisk : public Disk {
   enum class Hold { kNone, kNext, kStanding, kReleased };
 
   Disk& base_;
+  // The file a read of `name` through the client's cache reaches.
+  std::string cached(const std::string& name) const;
+  // An open to read `reached` by `open`, its faults and hold applied.
+  Status open_read_with(const std::string& reached, std::unique_ptr<ReadFile>* file,
+                        Status (Disk::*open)(std::string_view, std::unique_ptr<ReadFile>*));
+
   std::string stale_name_, stale_target_;
+  std::string cached_name_, cached_copy_;
   int stale_opens_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable hold_changed_;
