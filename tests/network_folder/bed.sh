@@ -337,6 +337,9 @@ case_restore() {
   # Computer 2's names are looked up, and stay cached, just before the restore.
   on c2 ls -la "$state/c2/mnt/$folder" >/dev/null
   local copy="$state/c1/copy"
+  # The copy is taken as a backup would be, not within a second of the sends: computer 1's
+  # client may serve the inbox's length from before them for that long, and cp reads through it.
+  sleep 2
   rm -rf "$copy" && on c1 cp -a "$state/c1/mnt/$folder" "$copy"
   on c1 find "$state/c1/mnt/$folder" -mindepth 1 -delete
   on c1 cp -a "$copy/." "$state/c1/mnt/$folder/"
