@@ -40,8 +40,12 @@ class PosixReadFile : public ReadFile {
     ssize_t n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
     // A file system that takes a direct open but not a direct read of this buffer is read
     // through its cache after all.
-    if (n < 0 && errno == EINVAL && without_direct_io())
-      n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
+    if (n < 0 && errno == EINVAL) {
+      if (without_direct_io())
+        n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
+      else
+        errno = EINVAL;  // the read's own failure is told, not the check's
+    }
     *got = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n < 0 ? from_errno(errno) : Status::success();
   }
