@@ -27,6 +27,7 @@
 #include "app/key_file.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/posix_file.h"
 #include "files/crash_disk.h"
 #include "screen/device.h"
@@ -163,6 +164,8 @@ int run(app::CommandLine cl) {
     crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
     crash_in_force = std::make_unique<files::DiskOverride>(*crash);
   }
+  std::optional<base::ClockOverride> fixed_clock;
+  if (const auto now = app::settings().fixed_clock) fixed_clock.emplace([now] { return *now; });
   if (cl.tool.kind != app::ToolCommand::Kind::kNone) {
     screen::release_interrupts();  // the commands beside the screens end as signals end them
     return app::run_tool_command(cl.tool);

@@ -1,6 +1,7 @@
 #pragma once
 // The program's settings, read from the environment.
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ struct Settings {
   bool accelerated_renderer = false;  // ZJMAIL_RENDERER: software (default) or accelerated
   // A test hook: the program kills itself at this point of its file work (files/crash_disk.h).
   std::optional<long> crash_point;  // ZJMAIL_CRASH_AT
+  // A test hook: the local date and time mail and accounts are stamped with, for runs whose
+  // pictures are compared with pinned ones (a browser's page among them).
+  std::optional<std::tm> fixed_clock;  // ZJMAIL_CLOCK, "YYYY-MM-DD HH:MM:SS"
 };
 
 // The sign-in form takes at most 19 characters, so a longer password could never be typed.
