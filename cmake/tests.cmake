@@ -88,6 +88,8 @@ if(NOT ZJ_SANITIZE)
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 
+include(cmake/browser_tests.cmake)
+
 # Tests that drive the real window under a virtual X server.
 file(GLOB ZJ_SCRIPT_TESTS CONFIGURE_DEPENDS tests/*.sh)
 foreach(script ${ZJ_SCRIPT_TESTS})
