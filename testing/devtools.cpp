@@ -254,6 +254,10 @@ Page Browser::open_page() {
   return Page(*this, target, session);
 }
 
+void Page::add_script_on_load(const std::string& script) {
+  browser_->command("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session_);
+}
+
 void Page::navigate(const std::string& url, std::chrono::milliseconds limit) {
   const DevJson result = browser_->command("Page.navigate", {{"url", url}}, session_);
   if (result.contains("errorText"))

@@ -73,6 +73,8 @@ class Browser {
 // both the Enter key, '\b' Backspace, '\t' Tab, '\x1b' Escape and bytes 1..26 Ctrl with a letter.
 class Page {
  public:
+  // Runs `script` in every document the page loads from now on, before the document's own.
+  void add_script_on_load(const std::string& script);
   // Loads `url` and waits until the document has loaded.
   void navigate(const std::string& url, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // The value of the JavaScript `expression`; a promise is awaited. Throws on a script error.
