@@ -255,6 +255,8 @@ read_keys 1000000 >keys
 large=$(peak_mib "$zj")
 echo "| read by id, every record a match (at most 8 MiB) | $small MiB | $large MiB |"
 
+source "$source_dir/bench/web_rows.sh"
+
 echo
 echo "## Goals"
 echo
