@@ -27,9 +27,10 @@ include(GoogleTest)
 file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
   app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp rules/*_test.cpp folder/*_test.cpp service/*_test.cpp export/*_test.cpp
   check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
-  files/*_test.cpp service/*_test.cpp tests/*_test.cpp)
+  files/*_test.cpp service/*_test.cpp tests/*_test.cpp screen/web/*_test.cpp web/*_test.cpp)
 add_executable(zjmail_tests ${ZJ_TEST_SOURCES})
-target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjterminal X11::X11 GTest::gtest_main)
+target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjterminal zjweb X11::X11
+  GTest::gtest_main)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
   ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
