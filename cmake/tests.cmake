@@ -103,6 +103,10 @@ if(benchmark_FOUND)
   add_executable(zjmail_bench ${ZJ_BENCH_SOURCES} bench/bench_data.cpp)
   target_link_libraries(zjmail_bench PRIVATE zjcore zjterminal benchmark::benchmark)
 endif()
+# The bytes of the web page's frames, two ways of sending a change side by side.
+add_executable(frame_sizes bench/frame_sizes.cpp)
+target_link_libraries(frame_sizes PRIVATE zjtesting)
+
 # Writes the data files that bench/compare.sh times whole runs on.
 add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
 target_link_libraries(zjmail_benchdata PRIVATE zjcore)
