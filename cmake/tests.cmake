@@ -52,7 +52,11 @@ set(ZJ_CRASH_POINTS_DIR ${CMAKE_BINARY_DIR}/crash-points)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJ_CRASH_STRETCHES=${ZJ_CRASH_STRETCHES}
   ZJ_CRASH_POINTS_DIR="${ZJ_CRASH_POINTS_DIR}")
-gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Stretches/Crash.*:CrashSteps.*")
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60
+  TEST_FILTER "-Stretches/Crash.*:CrashSteps.*:Slow*")
+# Tests that wait out a limit of ten seconds or more: `make test` runs them, `make check` does not.
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "Slow*"
+  PROPERTIES LABELS slow)
 math(EXPR last_stretch "${ZJ_CRASH_STRETCHES} - 1")
 foreach(stretch RANGE ${last_stretch})
   add_test(NAME Crash.Stretch${stretch}

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <filesystem>
@@ -74,6 +76,7 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   bool listening() const { return port_ > 0; }
+  bool tls() const { return tls_; }
   unsigned short port() const { return static_cast<unsigned short>(port_); }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string origin() const { return "http://" + host(); }
@@ -126,14 +129,19 @@ class Server {
       if (::read(out_, &c, 1) != 1) break;
       line += c;
     }
-    const std::string prefix = "zjmail serve: http://127.0.0.1:";
-    if (line.rfind(prefix, 0) == 0) port_ = std::stoi(line.substr(prefix.size()));
+    for (const std::string scheme : {"http", "https"}) {
+      const std::string prefix = "zjmail serve: " + scheme + "://127.0.0.1:";
+      if (line.rfind(prefix, 0) != 0) continue;
+      port_ = std::stoi(line.substr(prefix.size()));
+      tls_ = scheme == "https";
+    }
   }
 
   std::filesystem::path log_;
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
+  bool tls_ = false;
   std::optional<int> status_;
 };
 
@@ -158,6 +166,27 @@ inline int http_status(const Server& server, const std::string& target,
   request.set(http::field::host, server.host());
   for (const auto& [name, value] : headers) request.set(name, value);
   return http_status(server, std::move(request));
+}
+
+// The same over TLS, taking any certificate: 0 when there was no answer.
+inline int https_status(const Server& server, const std::string& target) {
+  net::io_context io;
+  net::ssl::context context(net::ssl::context::tls_client);
+  context.set_verify_mode(net::ssl::verify_none);
+  beast::ssl_stream<beast::tcp_stream> stream(io, context);
+  beast::get_lowest_layer(stream).expires_after(kPatience);
+  beast::error_code ec;
+  beast::get_lowest_layer(stream).connect(
+      tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ec);
+  if (!ec) stream.handshake(net::ssl::stream_base::client, ec);
+  if (ec) return 0;
+  http::request<http::string_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, server.host());
+  http::write(stream, request, ec);
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(stream, buffer, response, ec);
+  return ec ? 0 : static_cast<int>(response.result_int());
 }
 
 // The status a WebSocket upgrade from a page of `origin` is answered with: 101 when taken.

@@ -191,6 +191,71 @@ TEST_F(Serve, SigtermEndsEveryProgramWithItsFilesWholeAndThenTheServer) {
   EXPECT_TRUE(accounts.good()) << "the first account was kept";
 }
 
+TEST_F(Serve, ForwardedForIsBelievedFromATrustedProxyAlone) {
+  const auto from = [](const char* address) {
+    return std::map<std::string, std::string>{{"X-Forwarded-For", address}};
+  };
+  {
+    Server proxied(folder(), serve({"--attempts-per-minute=2", "--trusted-proxy=127.0.0.1"}));
+    ASSERT_TRUE(proxied.listening()) << proxied.error_output();
+    EXPECT_EQ(http_status(proxied, "/", from("192.0.2.1")), 200);
+    EXPECT_EQ(http_status(proxied, "/", from("192.0.2.1")), 200);
+    EXPECT_EQ(http_status(proxied, "/", from("192.0.2.1")), 429);
+    EXPECT_EQ(http_status(proxied, "/", from("192.0.2.2")), 200) << "another client";
+  }
+  Server direct(folder(), serve({"--attempts-per-minute=2"}));
+  ASSERT_TRUE(direct.listening()) << direct.error_output();
+  EXPECT_EQ(http_status(direct, "/", from("192.0.2.1")), 200);
+  EXPECT_EQ(http_status(direct, "/", from("192.0.2.2")), 200);
+  EXPECT_EQ(http_status(direct, "/", from("192.0.2.3")), 429) << "all of them 127.0.0.1";
+}
+
+TEST_F(Serve, WithACertificateItServesHttpsAlone) {
+  const std::string cert = (folder() / "cert.pem").string(), key = (folder() / "key.pem").string();
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+  Server server(folder(), serve({"--tls-cert=" + cert, "--tls-key=" + key}));
+  ASSERT_TRUE(server.listening()) << server.error_output();
+  EXPECT_TRUE(server.tls());
+  EXPECT_EQ(https_status(server, "/"), 200);
+  EXPECT_EQ(http_status(server, "/"), 0) << "no plain HTTP on the TLS port";
+}
+
+// Ten seconds for a request, here one that never ends and a TLS handshake never begun; a test
+// of its own that `make check` leaves out, as it takes that long.
+TEST(SlowServe, ConnectionsThatNeverFinishARequestAreClosedAfterTenSeconds) {
+  files::ScratchDir scratch;
+  const std::string cert = (scratch.path() / "cert.pem").string();
+  const std::string key = (scratch.path() / "key.pem").string();
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  Server plain(scratch.path(), {"serve", "--listen=127.0.0.1:0", "--data-dir=."});
+  Server tls(scratch.path(), {"serve", "--listen=127.0.0.1:0", "--data-dir=.", "--tls-cert=" + cert,
+                              "--tls-key=" + key});
+  ASSERT_TRUE(plain.listening() && tls.listening());
+  net::io_context io;
+  tcp::socket half(io), silent(io);
+  half.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), plain.port()));
+  silent.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), tls.port()));
+  net::write(half, net::buffer(std::string("GET / HTTP/1.1\r\nHost: ") + plain.host() + "\r\n"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(http_status(plain, "/"), 200) << "another client is answered meanwhile";
+  EXPECT_EQ(https_status(tls, "/"), 200) << "another client is answered meanwhile";
+  for (tcp::socket* socket : {&half, &silent}) {
+    pollfd p{socket->native_handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 15000), 1) << "not closed within 15 s";
+    char byte;
+    EXPECT_LE(::recv(socket->native_handle(), &byte, 1, 0), 0) << "closed without an answer";
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 9s) << "the limit is 10 s";
+}
+
 // Each refusal at start-up: status 2 and its reason, before anything listens.
 TEST_F(Serve, WhatCannotBeServedIsRefusedAtStart) {
   const struct {
