@@ -105,6 +105,13 @@ class Server {
     std::ifstream in(log_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // The environment variable `name` of process `pid`; empty when it has none.
+  static std::string environment_of(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+    for (std::string entry; std::getline(in, entry, '\0');)
+      if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    return "";
+  }
   // The processes the server has started and not yet seen end.
   std::vector<pid_t> programs() const {
     std::vector<pid_t> pids;
@@ -203,14 +210,18 @@ inline int upgrade_status(const Server& server, const std::string& origin) {
 class Page {
  public:
   // Connects as a page of `origin`; open() tells whether the upgrade was taken.
-  Page(const Server& server, const std::string& origin) : ws_(io_) {
+  Page(const Server& server, const std::string& origin,
+       const std::map<std::string, std::string>& headers = {})
+      : ws_(io_) {
     auto& lowest = beast::get_lowest_layer(ws_);
     lowest.expires_after(kPatience);
     beast::error_code ec;
     lowest.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ec);
     if (ec) return;
-    ws_.set_option(websocket::stream_base::decorator(
-        [origin](websocket::request_type& r) { r.set(http::field::origin, origin); }));
+    ws_.set_option(websocket::stream_base::decorator([origin, headers](websocket::request_type& r) {
+      r.set(http::field::origin, origin);
+      for (const auto& [name, value] : headers) r.set(name, value);
+    }));
     ws_.handshake(server.host(), "/session", ec);
     open_ = !ec;
   }

@@ -210,6 +210,17 @@ TEST_F(Serve, ForwardedForIsBelievedFromATrustedProxyAlone) {
   EXPECT_EQ(http_status(direct, "/", from("192.0.2.3")), 429) << "all of them 127.0.0.1";
 }
 
+// The program learns the address to tag its connection to the folder service with.
+TEST_F(Serve, EachSessionsProgramIsToldItsClientsAddress) {
+  Server server(folder(), serve({"--trusted-proxy=127.0.0.1"}), kQuickEnv);
+  ASSERT_TRUE(server.listening()) << server.error_output();
+  Page proxied(server, server.origin(), {{"X-Forwarded-For", "192.0.2.9"}});
+  ASSERT_TRUE(proxied.shows("splash"));
+  const auto programs = server.programs();
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_EQ(Server::environment_of(programs[0], "ZJMAIL_WEB_CLIENT"), "192.0.2.9");
+}
+
 TEST_F(Serve, WithACertificateItServesHttpsAlone) {
   const std::string cert = (folder() / "cert.pem").string(), key = (folder() / "key.pem").string();
   const std::string make =
