@@ -42,6 +42,33 @@ TEST_F(Serve, APageSeesTheProgramsScreensAndItsEnd) {
   EXPECT_EQ(page.ended(), "exit 1");
 }
 
+// Keys typed past the program's end: the page still ends on the picture the program ended on,
+// as the headless run's last snapshot has it.
+TEST_F(Serve, ThePagesLastPictureIsTheProgramsLast) {
+  const std::filesystem::path shots = folder() / "shots", data = folder() / "headless";
+  std::filesystem::create_directories(data);
+  std::ofstream(folder() / "keys") << "k3\r";
+  const std::string headless = std::string(ZJMAIL_BINARY) + " --data-dir=" + data.string() +
+                               " --keys=" + (folder() / "keys").string() +
+                               " --snapshots=" + shots.string() + " 2>/dev/null";
+  ASSERT_EQ(WEXITSTATUS(std::system(headless.c_str())), 1);
+  std::vector<std::filesystem::path> pictures;
+  for (const auto& entry : std::filesystem::directory_iterator(shots))
+    pictures.push_back(entry.path());
+  ASSERT_FALSE(pictures.empty());
+  const auto last = screen::read_png(std::max_element(pictures.begin(), pictures.end())->string());
+  ASSERT_TRUE(last);
+
+  Server server(folder(), serve(), kQuickEnv);
+  ASSERT_TRUE(server.listening()) << server.error_output();
+  Page page(server);
+  ASSERT_TRUE(page.shows("splash"));
+  ASSERT_TRUE(page.send("k3\rmore keys"));
+  page.read_to_end();
+  EXPECT_EQ(page.ended(), "exit 1");
+  EXPECT_TRUE(page.picture() == *last) << "the page does not show the program's last picture";
+}
+
 TEST_F(Serve, ThePageAndItsScriptAreServedWithTheirPolicy) {
   Server server(folder(), serve());
   ASSERT_TRUE(server.listening()) << server.error_output();
