@@ -243,12 +243,16 @@ int exec_web_server(const app::CommandLine& cl) {
 }
 
 // A session of zjmail serve tags its connection to the folder service with its client's address,
-// so that the service counts its limits per address rather than for the server as one.
+// so that the service counts its limits per address rather than for the server as one. A tag
+// refused (the server's login is no front end of the service, or the address is past its
+// limits) ends the session: untagged, it would escape the limits of its address.
 std::string tag_web_client(const app::FolderStart& folder) {
   const char* client = std::getenv(web::kClientVariable);
   if (!folder.shared || !client || !*client) return "";
   const base::Status tagged = app::client_of(folder).tag(client);
-  return tagged.ok() ? "" : "the folder service refused the web client's tag: " + tagged.message();
+  return tagged.ok() ? ""
+                     : "the folder service refused the session of " + std::string(client) + ": " +
+                           tagged.message();
 }
 
 // Started from the desktop: no terminal at either end and a display to show on, so that standard

@@ -27,9 +27,10 @@ include(GoogleTest)
 file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
   app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp rules/*_test.cpp folder/*_test.cpp service/*_test.cpp export/*_test.cpp
   check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
-  files/*_test.cpp service/*_test.cpp tests/*_test.cpp)
+  files/*_test.cpp service/*_test.cpp tests/*_test.cpp screen/web/*_test.cpp web/*_test.cpp)
 add_executable(zjmail_tests ${ZJ_TEST_SOURCES})
-target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjterminal X11::X11 GTest::gtest_main)
+target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjterminal zjweb X11::X11
+  GTest::gtest_main)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
   ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -51,7 +52,11 @@ set(ZJ_CRASH_POINTS_DIR ${CMAKE_BINARY_DIR}/crash-points)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJ_CRASH_STRETCHES=${ZJ_CRASH_STRETCHES}
   ZJ_CRASH_POINTS_DIR="${ZJ_CRASH_POINTS_DIR}")
-gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Stretches/Crash.*:CrashSteps.*")
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60
+  TEST_FILTER "-Stretches/Crash.*:CrashSteps.*:Slow*")
+# Tests that wait out a limit of ten seconds or more: `make test` runs them, `make check` does not.
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "Slow*"
+  PROPERTIES LABELS slow)
 math(EXPR last_stretch "${ZJ_CRASH_STRETCHES} - 1")
 foreach(stretch RANGE ${last_stretch})
   add_test(NAME Crash.Stretch${stretch}
@@ -104,6 +109,10 @@ if(benchmark_FOUND)
   add_executable(zjmail_bench ${ZJ_BENCH_SOURCES} bench/bench_data.cpp)
   target_link_libraries(zjmail_bench PRIVATE zjcore zjterminal benchmark::benchmark)
 endif()
+# The bytes of the web page's frames, two ways of sending a change side by side.
+add_executable(frame_sizes bench/frame_sizes.cpp)
+target_link_libraries(frame_sizes PRIVATE zjtesting)
+
 # Writes the data files that bench/compare.sh times whole runs on.
 add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
 target_link_libraries(zjmail_benchdata PRIVATE zjcore)

@@ -1,5 +1,6 @@
 #include "web/server.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -159,6 +160,15 @@ std::optional<ssl::context> tls_context(const ServeOptions& options, std::string
   return context;
 }
 
+// Each session holds two descriptors: the page's connection and its program's socket. The soft
+// limit of 1024 would stop the server short of a few hundred sessions.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 std::string content_security_policy(const std::string& origin) {
@@ -171,6 +181,7 @@ std::string content_security_policy(const std::string& origin) {
 
 int run_server(const ServeOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
+  raise_descriptor_limit();
   std::string error;
   auto tls = tls_context(options, &error);
   const auto address = parse_listen_address(options.listen);

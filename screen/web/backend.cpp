@@ -26,7 +26,11 @@ constexpr std::size_t kKeyMessageMax = 64 * 1024;
 class WebBackend final : public Backend {
  public:
   WebBackend(int fd, double delay_scale) : fd_(fd), delay_scale_(delay_scale) {}
-  ~WebBackend() override { ::close(fd_); }
+  // The program's last picture is the page's last, even with keys typed past its end.
+  ~WebBackend() override {
+    if (unsent_) show(*unsent_);
+    ::close(fd_);
+  }
   WebBackend(const WebBackend&) = delete;
   WebBackend& operator=(const WebBackend&) = delete;
 
@@ -39,23 +43,34 @@ class WebBackend final : public Backend {
   // its keys. Throws ExitRequest when the page has gone or a signal has come.
   void wait_for_keys(int timeout_ms);
   bool message_waiting() const;
+  void show(const Framebuffer& picture);
   void send_frame(const std::string& frame);
 
   int fd_;
   double delay_scale_;
-  std::optional<Framebuffer> shown_;  // what the page shows, once it shows anything
-  std::deque<std::uint8_t> keys_;     // typed and not yet read
+  std::optional<Framebuffer> shown_;   // what the page shows, once it shows anything
+  std::optional<Framebuffer> unsent_;  // a picture passed over for keys typed ahead
+  std::deque<std::uint8_t> keys_;      // typed and not yet read
   bool closed_ = false;
 };
 
 // Keys typed ahead will change the screen again at once: the page is sent only the screen the
 // program waits on, which keeps a burst of keys from sending a frame each.
 void WebBackend::present(const Scene& scene) {
-  if (closed_ || !keys_.empty() || message_waiting()) return;
-  const std::string frame = web::encode_frame(shown_ ? &*shown_ : nullptr, scene.picture);
+  if (closed_) return;
+  if (!keys_.empty() || message_waiting()) {
+    unsent_ = scene.picture;
+    return;
+  }
+  unsent_.reset();
+  show(scene.picture);
+}
+
+void WebBackend::show(const Framebuffer& picture) {
+  const std::string frame = web::encode_frame(shown_ ? &*shown_ : nullptr, picture);
   if (frame.empty()) return;
   send_frame(frame);
-  shown_ = scene.picture;
+  shown_ = picture;
 }
 
 bool WebBackend::message_waiting() const {
