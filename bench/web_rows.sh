@@ -25,8 +25,9 @@ if [[ -x $web_bench ]]; then
   web_goal "web: bytes sent per key typed at a prompt, median, to 300" bytes_per_key_median 300
   web_goal "web: PSS of a session's program, to 8 MiB" session_pss_mib 8
   if [[ -n ${web[held_answers]:-} ]]; then
-    # Every session held answers within 100 ms: the sessions that did not count against it.
-    held_ok=$(python3 -c "print(int(${web[held_within_100ms]}) if ${web[held_within_100ms]} == ${web[held_answers]} else 0)")
+    # The sessions held open to the end, counted only when every key of every one of them was
+    # answered within 100 ms.
+    held_ok=$(python3 -c "print(int(${web[held_open]}) if ${web[held_within_100ms]} == ${web[held_answers]} else 0)")
     goals+=("| web: sessions held at once, each answering a key within 100 ms | $held_ok | 500 | - | at least 500 | $(python3 -c "print('holds' if $held_ok >= 500 else 'missed')") |")
   else
     unmeasured "web: sessions held at once" "no figure"
