@@ -149,7 +149,9 @@ TEST_F(BrowserSession, AFloodingPageIsCutOffWhileAnotherIsAnswered) {
       << "the flooding page was not cut off";
   EXPECT_TRUE(flood.wait_until(kNoticeShown, 5s));
   EXPECT_TRUE(other.evaluate(kSessionRunning).get<bool>());
-  for (const auto until = Clock::now() + 10s;
+  // Its program works through the keys it had already taken before it finds its page gone
+  // (some 7 s alone, more on a busy machine), then ends.
+  for (const auto until = Clock::now() + 30s;
        server->children().size() > 1 && Clock::now() < until;)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(server->children().size(), 1u) << "the flooding page's program still runs";
