@@ -205,7 +205,7 @@ TEST_F(Serve, SigtermEndsEveryProgramWithItsFilesWholeAndThenTheServer) {
   // One registers an account and is in the middle of a second when the server is stopped.
   ASSERT_TRUE(registering.send("k2\rAnn\rLee\rRome\rann@x.org\rpw\r\r"));
   ASSERT_TRUE(registering.send("2\rBob\rRay"));
-  registering.read(200ms);
+  std::this_thread::sleep_for(200ms);  // the program takes them
   EXPECT_EQ(server.stop(), 0) << server.error_output();
   registering.read_to_end();
   waiting.read_to_end();
