@@ -164,8 +164,9 @@ class Server {
   std::optional<int> status_;
 };
 
-// One HTTP request on a connection of its own; the status, 0 when there was no answer.
-inline int http_status(const Server& server, http::request<http::string_body> request) {
+// One HTTP request on a connection of its own; the answer, of status 0 when there was none.
+inline http::response<http::string_body> http_answer(const Server& server,
+                                                     http::request<http::string_body> request) {
   net::io_context io;
   beast::tcp_stream stream(io);
   stream.expires_after(kPatience);
@@ -175,15 +176,22 @@ inline int http_status(const Server& server, http::request<http::string_body> re
   beast::error_code ec = run_one(io, [&](auto done) { stream.async_connect(to, done); });
   if (!ec) ec = run_one(io, [&](auto done) { http::async_write(stream, request, done); });
   if (!ec) ec = run_one(io, [&](auto done) { http::async_read(stream, buffer, response, done); });
-  return ec ? 0 : static_cast<int>(response.result_int());
+  if (ec) response.result(0);
+  return response;
+}
+
+inline http::response<http::string_body> http_answer(
+    const Server& server, const std::string& target,
+    const std::map<std::string, std::string>& headers = {}) {
+  http::request<http::string_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, server.host());
+  for (const auto& [name, value] : headers) request.set(name, value);
+  return http_answer(server, std::move(request));
 }
 
 inline int http_status(const Server& server, const std::string& target,
                        const std::map<std::string, std::string>& headers = {}) {
-  http::request<http::string_body> request(http::verb::get, target, 11);
-  request.set(http::field::host, server.host());
-  for (const auto& [name, value] : headers) request.set(name, value);
-  return http_status(server, std::move(request));
+  return static_cast<int>(http_answer(server, target, headers).result_int());
 }
 
 // The same over TLS, taking any certificate: 0 when there was no answer.
@@ -234,12 +242,18 @@ class Page {
       for (const auto& [name, value] : headers) r.set(name, value);
     }));
     open_ = !run_one(io_, [&](auto done) { ws_.async_handshake(server.host(), "/session", done); });
+    ws_.control_callback([this](websocket::frame_type kind, std::string_view) {
+      if (kind == websocket::frame_type::ping && !first_ping_)
+        first_ping_ = std::chrono::steady_clock::now();
+    });
   }
   explicit Page(const Server& server) : Page(server, server.origin()) {}
 
   bool open() const { return open_; }
   const screen::Framebuffer& picture() const { return picture_; }
   int frames() const { return frames_; }
+  // When the first ping came (answered as pings come, while reading).
+  std::optional<std::chrono::steady_clock::time_point> first_ping() const { return first_ping_; }
   const std::string& ended() const { return ended_; }  // "exit N ..." once told
   websocket::close_reason close_reason() const { return ws_.reason(); }
 
@@ -292,6 +306,7 @@ class Page {
   bool open_ = false;
   screen::Framebuffer picture_;
   int frames_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> first_ping_;
   std::size_t bytes_ = 0;
   std::string ended_;
 };
