@@ -81,14 +81,17 @@ if(NOT ZJ_SANITIZE)
   add_executable(zjmail_shared_tests
     tests/shared_folder/service_fixture.cpp
     tests/shared_folder/shared_folder_test.cpp
-    tests/shared_folder/service_attacks_test.cpp)
-  target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
+    tests/shared_folder/service_attacks_test.cpp
+    tests/shared_folder/web_sessions_test.cpp)
+  target_link_libraries(zjmail_shared_tests PRIVATE zjtesting zjweb GTest::gtest_main)
   target_compile_definitions(zjmail_shared_tests PRIVATE
     ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
     ZJMAIL_SCRATCH_SERVICE="$<TARGET_FILE:zjmail_scratch_service>"
     ZJMAIL_SCRATCH_SERVICE_UID=${ZJ_SCRATCH_SERVICE_UID}
-    ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
-  add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service)
+    ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}"
+    ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
+    ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service zjmail-web)
   gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

@@ -39,12 +39,24 @@ using namespace std::chrono_literals;
 // Every wait of these tests is bounded by this, so that a fault fails instead of hanging.
 inline constexpr auto kPatience = 10s;
 
+// Runs one asynchronous operation to its end. The stream's expiry bounds it (an expiry bounds
+// asynchronous operations only, which is why the client uses none of the blocking ones).
+template <class Start>
+beast::error_code run_one(net::io_context& io, Start&& start) {
+  beast::error_code result;
+  start([&result](beast::error_code ec, auto&&...) { result = ec; });
+  io.restart();
+  io.run();
+  return result;
+}
+
 // `zjmail ARGS...` run in `folder` with ZJMAIL_ADMIN_PASSWORD set (unless `env` says otherwise):
 // for serve, the address it prints; for a refusal, its status and standard error.
 class Server {
  public:
   Server(const std::filesystem::path& folder, std::vector<std::string> args,
-         std::map<std::string, std::string> env = {{"ZJMAIL_ADMIN_PASSWORD", "s3cret"}})
+         std::map<std::string, std::string> env = {{"ZJMAIL_ADMIN_PASSWORD", "s3cret"}},
+         const char* program = ZJMAIL_BINARY)
       : log_(folder / "serve.log") {
     int out[2];
     if (::pipe(out) != 0) return;
@@ -58,10 +70,10 @@ class Server {
       ::dup2(err, 2);
       ::unsetenv("ZJMAIL_ADMIN_PASSWORD");
       for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> argv = {const_cast<char*>(ZJMAIL_BINARY)};
+      std::vector<char*> argv = {const_cast<char*>(program)};
       for (auto& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
-      ::execv(ZJMAIL_BINARY, argv.data());
+      ::execv(program, argv.data());
       ::_exit(127);
     }
     ::close(out[1]);
@@ -152,27 +164,34 @@ class Server {
   std::optional<int> status_;
 };
 
-// One HTTP request on a connection of its own; the status, 0 when there was no answer.
-inline int http_status(const Server& server, http::request<http::string_body> request) {
+// One HTTP request on a connection of its own; the answer, of status 0 when there was none.
+inline http::response<http::string_body> http_answer(const Server& server,
+                                                     http::request<http::string_body> request) {
   net::io_context io;
   beast::tcp_stream stream(io);
   stream.expires_after(kPatience);
-  beast::error_code ec;
-  stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ec);
-  if (ec) return 0;
-  http::write(stream, request, ec);
+  const tcp::endpoint to(net::ip::make_address("127.0.0.1"), server.port());
   beast::flat_buffer buffer;
   http::response<http::string_body> response;
-  http::read(stream, buffer, response, ec);
-  return ec ? 0 : static_cast<int>(response.result_int());
+  beast::error_code ec = run_one(io, [&](auto done) { stream.async_connect(to, done); });
+  if (!ec) ec = run_one(io, [&](auto done) { http::async_write(stream, request, done); });
+  if (!ec) ec = run_one(io, [&](auto done) { http::async_read(stream, buffer, response, done); });
+  if (ec) response.result(0);
+  return response;
+}
+
+inline http::response<http::string_body> http_answer(
+    const Server& server, const std::string& target,
+    const std::map<std::string, std::string>& headers = {}) {
+  http::request<http::string_body> request(http::verb::get, target, 11);
+  request.set(http::field::host, server.host());
+  for (const auto& [name, value] : headers) request.set(name, value);
+  return http_answer(server, std::move(request));
 }
 
 inline int http_status(const Server& server, const std::string& target,
                        const std::map<std::string, std::string>& headers = {}) {
-  http::request<http::string_body> request(http::verb::get, target, 11);
-  request.set(http::field::host, server.host());
-  for (const auto& [name, value] : headers) request.set(name, value);
-  return http_status(server, std::move(request));
+  return static_cast<int>(http_answer(server, target, headers).result_int());
 }
 
 // The same over TLS, taking any certificate: 0 when there was no answer.
@@ -181,18 +200,19 @@ inline int https_status(const Server& server, const std::string& target) {
   net::ssl::context context(net::ssl::context::tls_client);
   context.set_verify_mode(net::ssl::verify_none);
   beast::ssl_stream<beast::tcp_stream> stream(io, context);
-  beast::get_lowest_layer(stream).expires_after(kPatience);
-  beast::error_code ec;
-  beast::get_lowest_layer(stream).connect(
-      tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ec);
-  if (!ec) stream.handshake(net::ssl::stream_base::client, ec);
-  if (ec) return 0;
+  auto& lowest = beast::get_lowest_layer(stream);
+  lowest.expires_after(kPatience);
+  const tcp::endpoint to(net::ip::make_address("127.0.0.1"), server.port());
   http::request<http::string_body> request(http::verb::get, target, 11);
   request.set(http::field::host, server.host());
-  http::write(stream, request, ec);
   beast::flat_buffer buffer;
   http::response<http::string_body> response;
-  http::read(stream, buffer, response, ec);
+  beast::error_code ec = run_one(io, [&](auto done) { lowest.async_connect(to, done); });
+  if (!ec)
+    ec = run_one(io,
+                 [&](auto done) { stream.async_handshake(net::ssl::stream_base::client, done); });
+  if (!ec) ec = run_one(io, [&](auto done) { http::async_write(stream, request, done); });
+  if (!ec) ec = run_one(io, [&](auto done) { http::async_read(stream, buffer, response, done); });
   return ec ? 0 : static_cast<int>(response.result_int());
 }
 
@@ -215,39 +235,39 @@ class Page {
       : ws_(io_) {
     auto& lowest = beast::get_lowest_layer(ws_);
     lowest.expires_after(kPatience);
-    beast::error_code ec;
-    lowest.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ec);
-    if (ec) return;
+    const tcp::endpoint to(net::ip::make_address("127.0.0.1"), server.port());
+    if (run_one(io_, [&](auto done) { lowest.async_connect(to, done); })) return;
     ws_.set_option(websocket::stream_base::decorator([origin, headers](websocket::request_type& r) {
       r.set(http::field::origin, origin);
       for (const auto& [name, value] : headers) r.set(name, value);
     }));
-    ws_.handshake(server.host(), "/session", ec);
-    open_ = !ec;
+    open_ = !run_one(io_, [&](auto done) { ws_.async_handshake(server.host(), "/session", done); });
+    ws_.control_callback([this](websocket::frame_type kind, std::string_view) {
+      if (kind == websocket::frame_type::ping && !first_ping_)
+        first_ping_ = std::chrono::steady_clock::now();
+    });
   }
   explicit Page(const Server& server) : Page(server, server.origin()) {}
 
   bool open() const { return open_; }
   const screen::Framebuffer& picture() const { return picture_; }
   int frames() const { return frames_; }
+  // When the first ping came (answered as pings come, while reading).
+  std::optional<std::chrono::steady_clock::time_point> first_ping() const { return first_ping_; }
   const std::string& ended() const { return ended_; }  // "exit N ..." once told
   websocket::close_reason close_reason() const { return ws_.reason(); }
 
   bool send(const std::string& keys) {
-    beast::error_code ec;
     beast::get_lowest_layer(ws_).expires_after(kPatience);
     ws_.text(true);
-    ws_.write(net::buffer(keys), ec);
-    return !ec;
+    return !run_one(io_, [&](auto done) { ws_.async_write(net::buffer(keys), done); });
   }
   // Reads one message within `limit`: a frame is drawn, the end kept. False when the
   // connection has closed (or nothing came in time).
   bool read(std::chrono::steady_clock::duration limit = kPatience) {
     beast::get_lowest_layer(ws_).expires_after(limit);
     beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws_.read(buffer, ec);
-    if (ec) return false;
+    if (run_one(io_, [&](auto done) { ws_.async_read(buffer, done); })) return false;
     const std::string message = beast::buffers_to_string(buffer.data());
     if (ws_.got_text()) {
       ended_ = message;
@@ -276,8 +296,8 @@ class Page {
     }
   }
   void close() {
-    beast::error_code ec;
-    ws_.close(websocket::close_code::normal, ec);
+    beast::get_lowest_layer(ws_).expires_after(kPatience);
+    run_one(io_, [&](auto done) { ws_.async_close(websocket::close_code::normal, done); });
   }
 
  private:
@@ -286,6 +306,7 @@ class Page {
   bool open_ = false;
   screen::Framebuffer picture_;
   int frames_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> first_ping_;
   std::size_t bytes_ = 0;
   std::string ended_;
 };

@@ -77,6 +77,16 @@ TEST_F(Serve, ThePageAndItsScriptAreServedWithTheirPolicy) {
   EXPECT_EQ(http_status(server, "/zjmail.css"), 200);
   EXPECT_EQ(http_status(server, "/../etc/passwd"), 404);
   EXPECT_EQ(http_status(server, "/zjmail.js/"), 404);
+  const auto page = http_answer(server, "/");
+  EXPECT_NE(page.body().find("<script src=\"/zjmail.js\""), std::string::npos);
+  const std::string policy(page["Content-Security-Policy"]);
+  for (const std::string& part :
+       std::vector<std::string>{"default-src 'none'", "script-src 'self'", "frame-ancestors 'none'",
+                                "connect-src 'self' ws://" + server.host() + "/session"})
+    EXPECT_NE(policy.find(part), std::string::npos) << part << " not in " << policy;
+  EXPECT_EQ(http_answer(server, "/zjmail.js")["Content-Type"], "text/javascript; charset=utf-8");
+  EXPECT_EQ(http_answer(server, "/", {{"Host", "evil.example"}})["Content-Security-Policy"], policy)
+      << "a refusal carries it too";
 }
 
 TEST_F(Serve, ARequestForAnotherHostIsRefused) {
@@ -205,7 +215,7 @@ TEST_F(Serve, SigtermEndsEveryProgramWithItsFilesWholeAndThenTheServer) {
   // One registers an account and is in the middle of a second when the server is stopped.
   ASSERT_TRUE(registering.send("k2\rAnn\rLee\rRome\rann@x.org\rpw\r\r"));
   ASSERT_TRUE(registering.send("2\rBob\rRay"));
-  registering.read(200ms);
+  std::this_thread::sleep_for(200ms);  // the program takes them
   EXPECT_EQ(server.stop(), 0) << server.error_output();
   registering.read_to_end();
   waiting.read_to_end();
@@ -292,6 +302,20 @@ TEST(SlowServe, ConnectionsThatNeverFinishARequestAreClosedAfterTenSeconds) {
     EXPECT_LE(::recv(socket->native_handle(), &byte, 1, 0), 0) << "closed without an answer";
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, 9s) << "the limit is 10 s";
+}
+
+// A session that sends nothing is pinged, so that a proxy keeps its connection, and is kept.
+TEST(SlowServe, AQuietSessionIsPingedWithin25Seconds) {
+  files::ScratchDir scratch;
+  Server server(scratch.path(), {"serve", "--listen=127.0.0.1:0", "--data-dir=."}, kQuickEnv);
+  ASSERT_TRUE(server.listening());
+  Page page(server);
+  ASSERT_TRUE(page.shows("splash"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(page.read(30s)) << "no message comes, only pings";
+  ASSERT_TRUE(page.first_ping()) << "no ping in 30 s";
+  EXPECT_LE(*page.first_ping() - start, 26s);
+  EXPECT_TRUE(page.ended().empty()) << page.ended();
 }
 
 // Each refusal at start-up: status 2 and its reason, before anything listens.
