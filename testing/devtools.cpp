@@ -210,7 +210,7 @@ DevJson Browser::command(const std::string& method, const DevJson& params,
   const auto deadline = Clock::now() + answer_within_;
   for (DevJson in; receive(in, deadline);) {
     if (!in.contains("id")) {
-      events_.push_back(std::move(in));
+      keep_event(std::move(in));
       continue;
     }
     if (in["id"] != id) continue;  // the answer to a command that was given up on
@@ -220,6 +220,12 @@ DevJson Browser::command(const std::string& method, const DevJson& params,
   }
   throw DevToolsError(method + " got no answer within " + std::to_string(answer_within_.count()) +
                       " ms");
+}
+
+// The newest events are kept, a bounded number: a page that logs a lot must not fill the memory.
+void Browser::keep_event(DevJson event) {
+  events_.push_back(std::move(event));
+  if (events_.size() > 10000) events_.pop_front();
 }
 
 DevJson Browser::wait_event(const std::string& method, const std::string& session,
@@ -236,9 +242,7 @@ DevJson Browser::wait_event(const std::string& method, const std::string& sessio
   const auto deadline = Clock::now() + limit;
   for (DevJson in; receive(in, deadline);) {
     if (matches(in)) return in;
-    if (!in.contains("id")) events_.push_back(std::move(in));
-    // Keep what is left bounded: a page that logs a lot must not fill the memory.
-    if (events_.size() > 10000) events_.pop_front();
+    if (!in.contains("id")) keep_event(std::move(in));
   }
   throw DevToolsError("no " + method + " within " + std::to_string(limit.count()) + " ms");
 }

@@ -59,6 +59,7 @@ class Browser {
   // Reads one message, waiting until `deadline`; false when none came in time.
   bool receive(DevJson& message, std::chrono::steady_clock::time_point deadline);
   void stop();
+  void keep_event(DevJson event);
 
   std::filesystem::path profile_;
   std::chrono::milliseconds answer_within_;

@@ -98,6 +98,19 @@ TEST_F(DevTools, KeepsEachPageApartAndWaitsForWhatOneWaitsFor) {
   EXPECT_TRUE(first.wait_until("window.done", 5s));
 }
 
+// An event is its own page's: one page's load is not another's, and a wait for an event that
+// does not come ends.
+TEST_F(DevTools, WaitsForAnEventOfTheRightPage) {
+  Browser browser;
+  Page quiet = browser.open_page(), loading = browser.open_page();
+  loading.navigate(data_url("<p>loaded</p>"));
+  EXPECT_EQ(browser.wait_event("Page.loadEventFired", loading.session(), 5s)["sessionId"],
+            loading.session());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(browser.wait_event("Page.loadEventFired", quiet.session(), 500ms), DevToolsError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
 TEST_F(DevTools, GivesUpOnAnAnswerThatDoesNotCome) {
   Browser browser(1s);
   Page page = browser.open_page();
