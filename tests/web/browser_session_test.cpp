@@ -148,6 +148,7 @@ TEST_F(BrowserSession, AFloodingPageIsCutOffWhileAnotherIsAnswered) {
   EXPECT_TRUE(flood.wait_until("window.__sockets[0].readyState === 3", 15s))
       << "the flooding page was not cut off";
   EXPECT_TRUE(flood.wait_until(kNoticeShown, 5s));
+  EXPECT_NE(server->error_output().find("cut off"), std::string::npos) << server->error_output();
   EXPECT_TRUE(other.evaluate(kSessionRunning).get<bool>());
   // Its program works through the keys it had already taken before it finds its page gone
   // (some 7 s alone, more on a busy machine), then ends.
