@@ -91,6 +91,13 @@ std::map<std::string, std::string> environment() {
   return {{"ZJMAIL_ADMIN_PASSWORD", kAdminPassword}, {"ZJMAIL_CLOCK", "2024-03-05 09:05:07"}};
 }
 
+// zjmail serve on `folder` for up to `sessions` at once.
+WebServer serve(const ProgramFolder& folder, int sessions) {
+  return WebServer(
+      {"--data-dir=" + folder.path().string(), "--max-sessions=" + std::to_string(sessions)},
+      environment());
+}
+
 // Keys at the start menu's prompt that each change the picture: a digit, typed over by the next
 // after a Backspace.
 std::string echo_keys(int digits) {
@@ -154,9 +161,7 @@ constexpr char kKeyTimes[] =
 
 void browser_side(int busy, int keys) {
   ProgramFolder folder;
-  WebServer server(
-      {"--data-dir=" + folder.path().string(), "--max-sessions=" + std::to_string(busy + 8)},
-      environment());
+  const WebServer server = serve(folder, busy + 8);
   SessionSwarm others(server.port(), busy);
   const int framed = others.wait_for_first_frames(60s);
   others.keep_typing("k" + echo_keys(1000), 100ms);
@@ -212,7 +217,7 @@ void browser_side(int busy, int keys) {
 // time, each once the frames of the one before have come (a key typed ahead spares frames).
 void session_bytes() {
   ProgramFolder folder;
-  WebServer server({"--data-dir=" + folder.path().string()}, environment());
+  const WebServer server = serve(folder, 64);
   Browser browser;
   Page page = browser.open_page();
   page.navigate(server.url());
@@ -244,9 +249,7 @@ void session_bytes() {
 // Sessions held at once, without a browser: every one answers keys spread over a few seconds.
 void held_side(int held) {
   ProgramFolder folder;
-  WebServer server(
-      {"--data-dir=" + folder.path().string(), "--max-sessions=" + std::to_string(held + 8)},
-      environment());
+  const WebServer server = serve(folder, held + 8);
   SessionSwarm sessions(server.port(), held);
   const int framed = sessions.wait_for_first_frames(120s);
   // Every splash drawn, then every start menu with its pauses: each program waits for a key.
