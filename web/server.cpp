@@ -28,8 +28,10 @@ constexpr auto kLastWords = std::chrono::milliseconds(200);
 
 class Server {
  public:
-  Server(net::io_context& io, ServeOptions options, std::optional<ssl::context> tls)
+  Server(net::io_context& io, std::optional<Hub>& hub, ServeOptions options,
+         std::optional<ssl::context> tls)
       : io_(io),
+        hub_(hub),
         options_(std::move(options)),
         tls_(std::move(tls)),
         acceptor_(io),
@@ -62,6 +64,8 @@ class Server {
     wait_for_stop();
     accept();
     io_.run();
+    // What the loop's handlers still hold goes with the loop; the sessions must not outlive it.
+    hub_->programs.clear();
   }
 
  private:
@@ -133,12 +137,12 @@ class Server {
   }
 
   net::io_context& io_;
+  std::optional<Hub>& hub_;  // made once the address is known
   ServeOptions options_;
   std::optional<ssl::context> tls_;
   tcp::acceptor acceptor_;
   net::signal_set children_, stops_;
   net::steady_timer stop_timer_;
-  std::optional<Hub> hub_;
   std::string url_;
 };
 
@@ -186,10 +190,12 @@ int run_server(const ServeOptions& options) {
   auto tls = tls_context(options, &error);
   const auto address = parse_listen_address(options.listen);
   if (error.empty() && !address) error = "--listen wants a numeric ADDR:PORT";
+  // The hub outlives the loop, whose handlers hold sessions that count themselves in it.
+  std::optional<Hub> hub;
   net::io_context io(1);
   std::optional<Server> server;
   if (error.empty()) {
-    server.emplace(io, options, std::move(tls));
+    server.emplace(io, hub, options, std::move(tls));
     error = server->listen(*address);
   }
   if (!error.empty()) {
