@@ -25,6 +25,8 @@ using tcp = net::ip::tcp;
 constexpr auto kStopPatience = std::chrono::seconds(20);
 // And the pages this long to be told that their session ended.
 constexpr auto kLastWords = std::chrono::milliseconds(200);
+// A failed accept (no descriptor left) is tried again after this.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 class Server {
  public:
@@ -37,7 +39,8 @@ class Server {
         acceptor_(io),
         children_(io, SIGCHLD),
         stops_(io, SIGTERM, SIGINT),
-        stop_timer_(io) {}
+        stop_timer_(io),
+        accept_pause_(io) {}
 
   // Binds and listens; the reason on failure.
   std::string listen(const ListenAddress& address) {
@@ -71,8 +74,13 @@ class Server {
  private:
   void accept() {
     acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec == net::error::operation_aborted || hub_->stopping) return;
       if (ec) {
-        if (!hub_->stopping) accept();
+        // Out of descriptors, most likely: a pause, rather than a loop that spins on it.
+        accept_pause_.expires_after(kAcceptPause);
+        accept_pause_.async_wait([this](beast::error_code error) {
+          if (!error) accept();
+        });
         return;
       }
       beast::error_code peer_error;
@@ -84,15 +92,17 @@ class Server {
   }
 
   void serve(tcp::socket socket, const std::string& peer) {
+    const bool allowed = trusted_proxy(peer, options_.trusted_proxies) ||
+                         hub_->attempts.allow(peer, AttemptLimit::Clock::now());
     if (!tls_) {
       std::make_shared<HttpConnection<beast::tcp_stream>>(
-          *hub_, beast::tcp_stream(std::move(socket)), peer)
+          *hub_, beast::tcp_stream(std::move(socket)), peer, allowed)
           ->start();
       return;
     }
     using Tls = beast::ssl_stream<beast::tcp_stream>;
     std::make_shared<HttpConnection<Tls>>(*hub_, Tls(beast::tcp_stream(std::move(socket)), *tls_),
-                                          peer)
+                                          peer, allowed)
         ->start([](Tls& stream, auto done) {
           stream.async_handshake(ssl::stream_base::server, std::move(done));
         });
@@ -142,7 +152,7 @@ class Server {
   std::optional<ssl::context> tls_;
   tcp::acceptor acceptor_;
   net::signal_set children_, stops_;
-  net::steady_timer stop_timer_;
+  net::steady_timer stop_timer_, accept_pause_;
   std::string url_;
 };
 
