@@ -194,6 +194,27 @@ inline int http_status(const Server& server, const std::string& target,
   return static_cast<int>(http_answer(server, target, headers).result_int());
 }
 
+// The statuses of `count` requests for the page, one after another on one connection.
+inline std::vector<int> statuses_on_one_connection(const Server& server, int count) {
+  net::io_context io;
+  beast::tcp_stream stream(io);
+  stream.expires_after(kPatience);
+  const tcp::endpoint to(net::ip::make_address("127.0.0.1"), server.port());
+  std::vector<int> statuses;
+  if (run_one(io, [&](auto done) { stream.async_connect(to, done); })) return statuses;
+  beast::flat_buffer buffer;
+  for (int i = 0; i < count; ++i) {
+    http::request<http::string_body> request(http::verb::get, "/", 11);
+    request.set(http::field::host, server.host());
+    http::response<http::string_body> response;
+    if (run_one(io, [&](auto done) { http::async_write(stream, request, done); }) ||
+        run_one(io, [&](auto done) { http::async_read(stream, buffer, response, done); }))
+      break;
+    statuses.push_back(static_cast<int>(response.result_int()));
+  }
+  return statuses;
+}
+
 // The same over TLS, taking any certificate: 0 when there was no answer.
 inline int https_status(const Server& server, const std::string& target) {
   net::io_context io;

@@ -137,7 +137,9 @@ TEST_F(Serve, SessionsPastTheLimitAreRefused) {
 TEST_F(Serve, AttemptsPastTheLimitOfAMinuteAreRefused) {
   Server server(folder(), serve({"--attempts-per-minute=3"}));
   ASSERT_TRUE(server.listening()) << server.error_output();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(http_status(server, "/"), 200) << i;
+  EXPECT_EQ(statuses_on_one_connection(server, 5), std::vector<int>(5, 200))
+      << "a connection is one attempt, however many requests it carries";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(http_status(server, "/"), 200) << i;
   EXPECT_EQ(http_status(server, "/"), 429);
   EXPECT_EQ(upgrade_status(server, server.origin()), 429) << "a session is an attempt too";
 }

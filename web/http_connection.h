@@ -30,8 +30,10 @@ std::string content_security_policy(const std::string& origin);
 template <class Stream>
 class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream>> {
  public:
-  HttpConnection(Hub& hub, Stream&& stream, std::string peer)
-      : hub_(hub), stream_(std::move(stream)), peer_(std::move(peer)) {}
+  // A client is counted as it connects, or, through a trusted proxy, at each request, when the
+  // proxy has named it; `allowed` is false for one past its attempts of the minute.
+  HttpConnection(Hub& hub, Stream&& stream, std::string peer, bool allowed)
+      : hub_(hub), stream_(std::move(stream)), peer_(std::move(peer)), allowed_(allowed) {}
 
   // `handshake` runs the TLS handshake first, within the request's time.
   template <class Handshake>
@@ -69,7 +71,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
     const std::string client =
         client_address(peer_, request["X-Forwarded-For"], hub_.options.trusted_proxies);
     const bool keep = request.keep_alive();
-    if (!hub_.attempts.allow(client, AttemptLimit::Clock::now()))
+    const bool proxied = trusted_proxy(peer_, hub_.options.trusted_proxies);
+    if (!allowed_ || (proxied && !hub_.attempts.allow(client, AttemptLimit::Clock::now())))
       return refuse(http::status::too_many_requests, "Too many requests: wait a minute.", false);
     const std::string* origin = hub_.origins.for_host(request[http::field::host]);
     if (!origin) return refuse(http::status::misdirected_request, "Not this server's name.", false);
@@ -128,6 +131,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
   Hub& hub_;
   Stream stream_;
   std::string peer_;
+  bool allowed_;
   std::string origin_;  // the origin the last request's Host named
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;

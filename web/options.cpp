@@ -41,7 +41,8 @@ void add_serve_options(CLI::App& command, ServeOptions& o) {
       ->group(kLimits);
   command
       .add_option("--attempts-per-minute", o.attempts_per_minute,
-                  "requests of one client address in a minute (default 60)")
+                  "connections of one client address in a minute, or through a trusted "
+                  "proxy its requests (default 60)")
       ->option_text("N")
       ->check(CLI::PositiveNumber)
       ->group(kLimits);

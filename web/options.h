@@ -15,7 +15,7 @@ struct ServeOptions {
   std::vector<std::string> trusted_proxies;  // addresses whose X-Forwarded-For is believed
   int max_sessions = 64;
   double idle_minutes = 15;
-  int attempts_per_minute = 60;         // requests of one client address in a minute
+  int attempts_per_minute = 60;  // connections (through a proxy: requests) of an address a minute
   std::size_t key_message_max = 1024;   // bytes of one message of keys
   std::size_t keys_waiting_max = 4096;  // bytes of keys a program has not taken yet
   // Filled in by zjmail for the server: the program each session runs, and the folder options

@@ -44,6 +44,10 @@ const std::string* Origins::for_host(std::string_view host) const {
 
 bool Origins::allows(std::string_view origin) const { return listed(urls_, lower(trim(origin))); }
 
+bool trusted_proxy(std::string_view peer, const std::vector<std::string>& trusted_proxies) {
+  return listed(trusted_proxies, peer);
+}
+
 std::string client_address(std::string_view peer, std::string_view forwarded_for,
                            const std::vector<std::string>& trusted_proxies) {
   std::string client(peer);

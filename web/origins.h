@@ -25,6 +25,8 @@ class Origins {
   std::vector<std::string> authorities_;  // the host:port of each, in the same order
 };
 
+bool trusted_proxy(std::string_view peer, const std::vector<std::string>& trusted_proxies);
+
 // The client's address: `peer`, unless `peer` is a trusted proxy, then the rightmost address of
 // X-Forwarded-For that is not one (each proxy appends the address it was reached from).
 std::string client_address(std::string_view peer, std::string_view forwarded_for,

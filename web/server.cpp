@@ -25,17 +25,22 @@ using tcp = net::ip::tcp;
 constexpr auto kStopPatience = std::chrono::seconds(20);
 // And the pages this long to be told that their session ended.
 constexpr auto kLastWords = std::chrono::milliseconds(200);
+// A failed accept (no descriptor left) is tried again after this.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 class Server {
  public:
-  Server(net::io_context& io, ServeOptions options, std::optional<ssl::context> tls)
+  Server(net::io_context& io, std::optional<Hub>& hub, ServeOptions options,
+         std::optional<ssl::context> tls)
       : io_(io),
+        hub_(hub),
         options_(std::move(options)),
         tls_(std::move(tls)),
         acceptor_(io),
         children_(io, SIGCHLD),
         stops_(io, SIGTERM, SIGINT),
-        stop_timer_(io) {}
+        stop_timer_(io),
+        accept_pause_(io) {}
 
   // Binds and listens; the reason on failure.
   std::string listen(const ListenAddress& address) {
@@ -62,13 +67,20 @@ class Server {
     wait_for_stop();
     accept();
     io_.run();
+    // What the loop's handlers still hold goes with the loop; the sessions must not outlive it.
+    hub_->programs.clear();
   }
 
  private:
   void accept() {
     acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec == net::error::operation_aborted || hub_->stopping) return;
       if (ec) {
-        if (!hub_->stopping) accept();
+        // Out of descriptors, most likely: a pause, rather than a loop that spins on it.
+        accept_pause_.expires_after(kAcceptPause);
+        accept_pause_.async_wait([this](beast::error_code error) {
+          if (!error) accept();
+        });
         return;
       }
       beast::error_code peer_error;
@@ -80,15 +92,17 @@ class Server {
   }
 
   void serve(tcp::socket socket, const std::string& peer) {
+    const bool allowed = trusted_proxy(peer, options_.trusted_proxies) ||
+                         hub_->attempts.allow(peer, AttemptLimit::Clock::now());
     if (!tls_) {
       std::make_shared<HttpConnection<beast::tcp_stream>>(
-          *hub_, beast::tcp_stream(std::move(socket)), peer)
+          *hub_, beast::tcp_stream(std::move(socket)), peer, allowed)
           ->start();
       return;
     }
     using Tls = beast::ssl_stream<beast::tcp_stream>;
     std::make_shared<HttpConnection<Tls>>(*hub_, Tls(beast::tcp_stream(std::move(socket)), *tls_),
-                                          peer)
+                                          peer, allowed)
         ->start([](Tls& stream, auto done) {
           stream.async_handshake(ssl::stream_base::server, std::move(done));
         });
@@ -133,12 +147,12 @@ class Server {
   }
 
   net::io_context& io_;
+  std::optional<Hub>& hub_;  // made once the address is known
   ServeOptions options_;
   std::optional<ssl::context> tls_;
   tcp::acceptor acceptor_;
   net::signal_set children_, stops_;
-  net::steady_timer stop_timer_;
-  std::optional<Hub> hub_;
+  net::steady_timer stop_timer_, accept_pause_;
   std::string url_;
 };
 
@@ -186,10 +200,12 @@ int run_server(const ServeOptions& options) {
   auto tls = tls_context(options, &error);
   const auto address = parse_listen_address(options.listen);
   if (error.empty() && !address) error = "--listen wants a numeric ADDR:PORT";
+  // The hub outlives the loop, whose handlers hold sessions that count themselves in it.
+  std::optional<Hub> hub;
   net::io_context io(1);
   std::optional<Server> server;
   if (error.empty()) {
-    server.emplace(io, options, std::move(tls));
+    server.emplace(io, hub, options, std::move(tls));
     error = server->listen(*address);
   }
   if (!error.empty()) {

@@ -127,7 +127,8 @@
   }
 
   document.addEventListener('keydown', (event) => {
-    if (event.isComposing) return;
+    // Without a session the keys are the page's own: Enter on "Start again", say.
+    if (event.isComposing || !socket) return;
     const text = keyText(event);
     if (text === null) return;
     event.preventDefault();  // Backspace, Tab and the rest stay in the page
@@ -136,9 +137,14 @@
 
   // A phone's keyboard types into the field without telling which key: what it typed is sent.
   field.addEventListener('input', (event) => {
+    if (event.isComposing) return;  // a word being composed is sent once it is done
     if (event.inputType === 'deleteContentBackward') send('\b');
     else if (event.inputType === 'insertLineBreak') send('\r');
     else if (event.data) send(event.data);
+    field.value = '';
+  });
+  field.addEventListener('compositionend', (event) => {
+    send(event.data);
     field.value = '';
   });
   canvas.addEventListener('click', () => field.focus());
