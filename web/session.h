@@ -75,27 +75,35 @@ class Session : public Running, public std::enable_shared_from_this<Session<Stre
     pid_ = started.pid;
     program_.assign(started.fd);
     hub_.programs[pid_] = this->shared_from_this();
-    frame_.resize(kFrameMax);
     read_frame();
     read_keys();
     wait_idle();
   }
 
+  // A frame is taken into one buffer that all sessions share, then kept at its own size only
+  // while it is being sent: a session that waits holds no frame's worth of memory.
   void read_frame() {
-    program_.async_read_some(boost::asio::buffer(frame_),
-                             [self = this->shared_from_this()](
-                                 beast::error_code ec, std::size_t n) { self->on_frame(ec, n); });
+    program_.async_wait(
+        boost::asio::posix::descriptor_base::wait_read,
+        [self = this->shared_from_this()](beast::error_code ec) { self->on_frame(ec); });
   }
 
-  void on_frame(beast::error_code ec, std::size_t size) {
-    if (ec || size == 0) {
+  void on_frame(beast::error_code ec) {
+    static std::vector<char> taken(kFrameMax);
+    const ssize_t size =
+        ec ? -1 : ::recv(program_.native_handle(), taken.data(), taken.size(), MSG_DONTWAIT);
+    if (size < 0 && !ec && (errno == EAGAIN || errno == EINTR)) return read_frame();
+    if (size <= 0) {
       program_eof_ = true;
       finish();
       return;
     }
+    frame_.assign(taken.data(), taken.data() + size);
     ws_.binary(true);
-    ws_.async_write(boost::asio::buffer(frame_.data(), size),
+    ws_.async_write(boost::asio::buffer(frame_),
                     [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                      self->frame_.clear();
+                      self->frame_.shrink_to_fit();
                       if (error) return self->page_gone();
                       self->read_frame();
                     });
