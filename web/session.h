@@ -172,6 +172,9 @@ class Session : public Running, public std::enable_shared_from_this<Session<Stre
     std::fprintf(stderr, "zjmail serve: %s cut off: %s\n", client_.c_str(), reason.c_str());
     ws_.async_close({beast::websocket::close_code::policy_error, reason},
                     [self = this->shared_from_this()](beast::error_code) {});
+    // The keys it had already taken would keep it drawing for nobody: it ends now, as on any
+    // termination signal, with its files whole. Once reaped its pid may be another's.
+    if (pid_ > 0 && !status_) ::kill(pid_, SIGTERM);
     page_gone();
   }
 

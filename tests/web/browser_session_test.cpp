@@ -150,10 +150,8 @@ TEST_F(BrowserSession, AFloodingPageIsCutOffWhileAnotherIsAnswered) {
   EXPECT_TRUE(flood.wait_until(kNoticeShown, 5s));
   EXPECT_NE(server->error_output().find("cut off"), std::string::npos) << server->error_output();
   EXPECT_TRUE(other.evaluate(kSessionRunning).get<bool>());
-  // Its program works through the keys it had already taken before it finds its page gone
-  // (some 7 s alone, more on a busy machine), then ends.
-  for (const auto until = Clock::now() + 30s;
-       server->children().size() > 1 && Clock::now() < until;)
+  // Its program is ended with the page, not left working through the keys it had taken.
+  for (const auto until = Clock::now() + 5s; server->children().size() > 1 && Clock::now() < until;)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(server->children().size(), 1u) << "the flooding page's program still runs";
 }
