@@ -33,7 +33,7 @@ export ASAN_OPTIONS ?= halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
 .PHONY: all deps build program asan-build run install install-strip uninstall package check \
-	test fuzz bench golden clean
+	test test-network fuzz bench golden clean
 
 all: build
 
@@ -113,6 +113,10 @@ test: check
 	@rm -rf $(ASAN_BUILD)/fuzz-work-test  # a brief run starts from the corpus alone
 	@FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} \
 	  scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
+
+# Two computers sharing a folder on a network file system, made of namespaces (root, minutes).
+test-network: build
+	@ZJMAIL_NETWORK_BED=1 ctest --test-dir $(BUILD) --output-on-failure -R '^network_folder\.'
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)

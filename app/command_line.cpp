@@ -24,14 +24,15 @@ ParseResult parse_command_line(int argc, char** argv) {
   CommandLine cl;
   const std::map<std::string, BackendKind> kinds = {{"window", BackendKind::kWindow},
                                                     {"terminal", BackendKind::kTerminal},
-                                                    {"headless", BackendKind::kHeadless}};
+                                                    {"headless", BackendKind::kHeadless},
+                                                    {"web", BackendKind::kWeb}};
   std::string backend;
   cli.add_option("--backend", backend,
                  "window, terminal or headless (default: a window when a display can be "
-                 "opened, else the terminal)")
+                 "opened, else the terminal); web is a session of zjmail serve, which starts it")
       ->option_text("KIND")
       ->group(kDisplay)
-      ->check(CLI::IsMember({"window", "terminal", "headless"}));
+      ->check(CLI::IsMember({"window", "terminal", "headless", "web"}));
   cli.add_option("--keys", cl.keys_file,
                  "headless input, - for standard input: every byte is one key press; implies "
                  "--backend=headless")

@@ -8,7 +8,7 @@
 
 namespace app {
 
-enum class BackendKind { kAuto, kWindow, kTerminal, kHeadless };
+enum class BackendKind { kAuto, kWindow, kTerminal, kHeadless, kWeb };
 
 struct CommandLine {
   BackendKind backend = BackendKind::kAuto;

@@ -1,14 +1,14 @@
 // zjmail: start-up of the process, the choice of backend, and the exit status.
 
+#include <sys/socket.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/data_dir.h"
 #include "app/companion.h"
+#include "app/data_dir.h"
 #include "app/folder/shared_check.h"
 #include "app/folder/start.h"
 #include "app/globals.h"
@@ -27,14 +27,18 @@
 #include "app/key_file.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "base/clock.h"
 #include "base/posix_file.h"
 #include "files/crash_disk.h"
+#include "folder/client.h"
 #include "screen/device.h"
 #include "screen/graphics.h"
 #include "screen/headless_backend.h"
 #include "screen/interrupt.h"
 #include "screen/terminal/backend.h"
+#include "screen/web/backend.h"
 #include "screen/window/module.h"
+#include "web/program.h"
 
 namespace {
 
@@ -75,6 +79,12 @@ std::unique_ptr<screen::Backend> make_backend(const app::CommandLine& cl) {
                                                                   : std::string());
   }
   const double scale = app::settings().delay_scale;
+  if (cl.backend == BackendKind::kWeb) {
+    struct stat socket {};
+    if (::fstat(screen::kWebSocketFd, &socket) != 0 || !S_ISSOCK(socket.st_mode))
+      throw StartError("--backend=web runs a session of zjmail serve, which starts it");
+    return screen::make_web_backend(screen::kWebSocketFd, scale);
+  }
   if (cl.backend == BackendKind::kTerminal) {
     try {
       return screen::make_terminal_backend({scale});
@@ -163,6 +173,8 @@ int run(app::CommandLine cl) {
     crash = std::make_unique<files::CrashDisk>(files::disk(), *point);
     crash_in_force = std::make_unique<files::DiskOverride>(*crash);
   }
+  std::optional<base::ClockOverride> fixed_clock;
+  if (const auto now = app::settings().fixed_clock) fixed_clock.emplace([now] { return *now; });
   if (cl.tool.kind != app::ToolCommand::Kind::kNone) {
     screen::release_interrupts();  // the commands beside the screens end as signals end them
     return app::run_tool_command(cl.tool);
@@ -197,10 +209,57 @@ int exec_folder_service() {
   return 2;
 }
 
+// `zjmail serve`: the options checked here, where the settings are known, then the server's own
+// executable, which runs this program once a session.
+int exec_web_server(const app::CommandLine& cl) {
+  auto loaded = app::settings_from_environment();
+  if (!loaded.error.empty()) throw StartError(loaded.error);
+  // The shared folder's administrator password is the service's; any other folder's is ours.
+  if (!cl.shared && loaded.settings.admin_password == app::Settings{}.admin_password)
+    throw StartError(
+        "serve: the administrator password is the default one, which anyone may know: set "
+        "ZJMAIL_ADMIN_PASSWORD");
+  web::ServeOptions options = cl.tool.serve_options;
+  if (const std::string problem = web::serve_options_problem(options, cl.shared); !problem.empty())
+    throw StartError("serve: " + problem);
+  std::error_code ec;
+  options.program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) throw StartError("serve: cannot tell where this program is: " + ec.message());
+  options.program_args = {"--backend=web"};
+  if (cl.shared) options.program_args.push_back("--shared");
+  if (cl.per_user) options.program_args.push_back("--per-user");
+  if (cl.data_dir)
+    options.program_args.push_back("--data-dir=" +
+                                   std::filesystem::absolute(*cl.data_dir).string());
+  const std::string server = app::companion_path("zjmail-web").string();
+  std::vector<std::string> args = web::server_arguments(options);
+  args.insert(args.begin(), "zjmail-web");
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  screen::release_interrupts();  // a signal mask outlives exec
+  ::execv(server.c_str(), argv.data());
+  throw StartError("serve: cannot start the server " + server + ": " + std::strerror(errno));
+}
+
+// A session of zjmail serve tags its connection to the folder service with its client's address,
+// so that the service counts its limits per address rather than for the server as one. A tag
+// refused (the server's login is no front end of the service, or the address is past its
+// limits) ends the session: untagged, it would escape the limits of its address.
+std::string tag_web_client(const app::FolderStart& folder) {
+  const char* client = std::getenv(web::kClientVariable);
+  if (!folder.shared || !client || !*client) return "";
+  const base::Status tagged = app::client_of(folder).tag(client);
+  return tagged.ok() ? ""
+                     : "the folder service refused the session of " + std::string(client) + ": " +
+                           tagged.message();
+}
+
 // Started from the desktop: no terminal at either end and a display to show on, so that standard
 // error reaches no one the user sees. Runs that asked for the terminal or no display are not.
 bool started_from_desktop(const app::CommandLine& cl) {
-  if (cl.backend == app::BackendKind::kTerminal || cl.backend == app::BackendKind::kHeadless)
+  if (cl.backend == app::BackendKind::kTerminal || cl.backend == app::BackendKind::kHeadless ||
+      cl.backend == app::BackendKind::kWeb)
     return false;
   return !::isatty(0) && !::isatty(2) && display_named();
 }
@@ -234,6 +293,13 @@ int main(int argc, char** argv) {
   if (!parsed.command_line) return parsed.exit_status;
   const app::ToolCommand& tool = parsed.command_line->tool;
   if (tool.kind == app::ToolCommand::Kind::kFolderService) return exec_folder_service();
+  if (tool.kind == app::ToolCommand::Kind::kServe) {
+    try {
+      return exec_web_server(*parsed.command_line);
+    } catch (const StartError& e) {
+      return start_failed(*parsed.command_line, e.what());
+    }
+  }
   if (parsed.command_line->shared && tool.kind == app::ToolCommand::Kind::kCheck) {
     screen::release_interrupts();
     return app::run_shared_check(tool.check_request, tool.check_password,
@@ -242,6 +308,8 @@ int main(int argc, char** argv) {
   // Before anything else starts: the connection to the shared folder's service.
   const auto folder = app::start_folder(parsed.command_line->shared, ZJMAIL_SERVICE_SOCKET);
   if (!folder.error.empty()) return start_failed(*parsed.command_line, folder.error);
+  if (const std::string refused = tag_web_client(folder); !refused.empty())
+    return start_failed(*parsed.command_line, refused);
   try {
     return run(*parsed.command_line);
   } catch (const StartError& e) {

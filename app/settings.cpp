@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -48,6 +50,18 @@ bool parse_wait(std::string_view text, std::chrono::milliseconds* wait) {
   return true;
 }
 
+// "YYYY-MM-DD HH:MM:SS" as a calendar time with its weekday and day of the year, the same in
+// every time zone; nothing when it is not one.
+std::optional<std::tm> parse_clock(const char* text) {
+  std::tm t{};
+  const char* end = ::strptime(text, "%Y-%m-%d %H:%M:%S", &t);
+  if (end == nullptr || *end != '\0') return std::nullopt;
+  std::tm normal = t;  // timegm() carries a day past the month's end into the next
+  const std::time_t seconds = ::timegm(&normal);
+  if (!::gmtime_r(&seconds, &normal) || normal.tm_mday != t.tm_mday) return std::nullopt;
+  return normal;
+}
+
 }  // namespace
 
 SettingsResult settings_from_environment() {
@@ -85,6 +99,11 @@ SettingsResult settings_from_environment() {
       result.error = std::string("ZJMAIL_CRASH_AT is not a whole number of 1 or more: ") + v;
     else
       s.crash_point = point;
+  }
+  if (const char* v = env("ZJMAIL_CLOCK")) {
+    s.fixed_clock = parse_clock(v);
+    if (!s.fixed_clock)
+      result.error = std::string("ZJMAIL_CLOCK is not a date and time YYYY-MM-DD HH:MM:SS: ") + v;
   }
   return result;
 }

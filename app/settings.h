@@ -2,6 +2,7 @@
 // The program's settings, read from the environment.
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct Settings {
   std::chrono::milliseconds lock_wait = std::chrono::seconds(30);  // ZJMAIL_LOCK_WAIT
   // A test hook: the program kills itself at this point of its file work (files/crash_disk.h).
   std::optional<long> crash_point;  // ZJMAIL_CRASH_AT
+  // A test hook: the local date and time mail and accounts are stamped with, for runs whose
+  // pictures are compared with pinned ones (a browser's page among them).
+  std::optional<std::tm> fixed_clock;  // ZJMAIL_CLOCK, "YYYY-MM-DD HH:MM:SS"
 };
 
 // The sign-in form takes at most 19 characters, so a longer password could never be typed.

@@ -34,14 +34,17 @@ void add_export(CLI::App& cli, ToolCommand& tool) {
       ->option_text("FORMAT")
       ->check(CLI::IsMember({"mbox", "maildir"}))
       ->group("What is written");
-  command->add_flag("--append", flags->append,
-                    "add to an existing OUT the messages it does not hold yet (by Message-ID)")
+  command
+      ->add_flag("--append", flags->append,
+                 "add to an existing OUT the messages it does not hold yet (by Message-ID)")
       ->group("An existing OUT");
-  command->add_flag("--force", flags->force,
-                    "replace an existing mbox OUT, once the new one is written whole")
+  command
+      ->add_flag("--force", flags->force,
+                 "replace an existing mbox OUT, once the new one is written whole")
       ->group("An existing OUT");
-  command->add_flag("--password-stdin", flags->password_stdin,
-                    "read the password from the first line of standard input")
+  command
+      ->add_flag("--password-stdin", flags->password_stdin,
+                 "read the password from the first line of standard input")
       ->group(kPassword);
   command->add_option("ADDRESS", request.address, "the account's address, or admin")->required();
   command->add_option("OUT", request.out,
@@ -71,15 +74,17 @@ void add_check(CLI::App& cli, ToolCommand& tool) {
       "something is, 2 when the folder cannot be read or the password is wrong.");
   command->fallthrough();
   command->group(kCommands);
-  command->add_flag("--repair", tool.check_request.repair,
-                    "mend what loses nothing: cut torn tails, remove leftover temporary files, "
-                    "set modes, finish an interrupted removal, move mailboxes of no account "
-                    "into \"zjmail orphans\"; refused in a folder without zjmail.txt")
+  command
+      ->add_flag("--repair", tool.check_request.repair,
+                 "mend what loses nothing: cut torn tails, remove leftover temporary files, "
+                 "set modes, finish an interrupted removal, move mailboxes of no account "
+                 "into \"zjmail orphans\"; refused in a folder without zjmail.txt")
       ->group("Repair");
   auto password_stdin = std::make_shared<bool>(false);
-  command->add_flag("--password-stdin", *password_stdin,
-                    "with --shared, not as root: read the administrator password from the "
-                    "first line of standard input, not the terminal")
+  command
+      ->add_flag("--password-stdin", *password_stdin,
+                 "with --shared, not as root: read the administrator password from the "
+                 "first line of standard input, not the terminal")
       ->group(kPassword);
   command->callback([&tool, password_stdin] {
     tool.kind = ToolCommand::Kind::kCheck;
@@ -98,12 +103,28 @@ void add_folder_service(CLI::App& cli, ToolCommand& tool) {
   command->callback([&tool] { tool.kind = ToolCommand::Kind::kFolderService; });
 }
 
+void add_serve(CLI::App& cli, ToolCommand& tool) {
+  CLI::App* command = cli.add_subcommand(
+      "serve",
+      "Serve the program as a web page: every browser tab that opens the printed address gets "
+      "a session of its own, a program on the folder given (--shared: the shared folder, "
+      "through its service). Listens on the loopback address unless told otherwise; put it "
+      "behind a reverse proxy with TLS to reach it from other computers. Ends on SIGTERM once "
+      "every session's program has ended. Refuses to start with the default administrator "
+      "password. Exit status 0, or 2 with a reason.");
+  command->fallthrough();
+  command->group(kCommands);
+  web::add_serve_options(*command, tool.serve_options);
+  command->callback([&tool] { tool.kind = ToolCommand::Kind::kServe; });
+}
+
 }  // namespace
 
 void add_tool_commands(CLI::App& cli, ToolCommand& tool) {
   add_export(cli, tool);
   add_check(cli, tool);
   add_folder_service(cli, tool);
+  add_serve(cli, tool);
   cli.require_subcommand(0, 1);
 }
 

@@ -1,6 +1,7 @@
 # Where `cmake --install` (and `make install`) puts the program and what comes with it.
-#   bin/zjmail, lib/zjmail/zjmail-window.so, lib/zjmail/zjmail-folder-service, the man page, the
-#   desktop entry, the icons, the folder service's systemd units and its settings file.
+#   bin/zjmail, lib/zjmail/zjmail-window.so, lib/zjmail/zjmail-folder-service,
+#   lib/zjmail/zjmail-web, the man page, the desktop entry, the icons, the systemd units of the
+#   folder service and of zjmail serve, and the service's settings file.
 # Nothing is installed set-id: the shared folder belongs to the service's own user.
 
 # ZJ_INSTALL_MODULEDIR (lib/zjmail) is set beside the program's target, which needs it too.
@@ -40,13 +41,16 @@ endforeach()
 # The folder service beside the window module; `zjmail folder-service` and its unit start it
 # from there. Debian keeps units in /lib/systemd/system (its rules say so); systemd also reads
 # lib/systemd/system under /usr/local.
-install(TARGETS zjmail-folder-service RUNTIME DESTINATION ${ZJ_INSTALL_MODULEDIR})
+install(TARGETS zjmail-folder-service zjmail-web RUNTIME DESTINATION ${ZJ_INSTALL_MODULEDIR})
 set(ZJ_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING
   "Where the systemd units are installed, relative to the prefix or absolute")
 set(ZJ_FOLDER_SERVICE_PATH ${CMAKE_INSTALL_PREFIX}/${ZJ_INSTALL_MODULEDIR}/zjmail-folder-service)
 configure_file(dist/zjmail-folder.service.in zjmail-folder.service @ONLY)
+# zjmail serve's unit (`zjmail serve` starts the server beside the folder service's).
+set(ZJ_BINDIR_PATH ${CMAKE_INSTALL_FULL_BINDIR})
+configure_file(dist/zjmail-web.service.in zjmail-web.service @ONLY)
 install(FILES dist/zjmail-folder.socket ${CMAKE_BINARY_DIR}/zjmail-folder.service
-  DESTINATION ${ZJ_SYSTEMD_UNITDIR})
+  ${CMAKE_BINARY_DIR}/zjmail-web.service DESTINATION ${ZJ_SYSTEMD_UNITDIR})
 # The service's settings (a conffile in the package: debhelper configures with
 # CMAKE_INSTALL_SYSCONFDIR=/etc, so it lands in /etc/zjmail there and in etc/zjmail under
 # another prefix).

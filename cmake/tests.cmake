@@ -27,9 +27,10 @@ include(GoogleTest)
 file(GLOB ZJ_TEST_SOURCES CONFIGURE_DEPENDS
   app/*_test.cpp app/folder/*_test.cpp accounts/*_test.cpp mail/*_test.cpp rules/*_test.cpp folder/*_test.cpp service/*_test.cpp export/*_test.cpp
   check/*_test.cpp screen/*_test.cpp screen/terminal/*_test.cpp screen/window/*_test.cpp
-  files/*_test.cpp service/*_test.cpp tests/*_test.cpp)
+  files/*_test.cpp service/*_test.cpp tests/*_test.cpp screen/web/*_test.cpp web/*_test.cpp)
 add_executable(zjmail_tests ${ZJ_TEST_SOURCES})
-target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjterminal X11::X11 GTest::gtest_main)
+target_link_libraries(zjmail_tests PRIVATE zjtesting zjservice zjwindow zjterminal zjweb X11::X11
+  GTest::gtest_main)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
   ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -51,7 +52,11 @@ set(ZJ_CRASH_POINTS_DIR ${CMAKE_BINARY_DIR}/crash-points)
 target_compile_definitions(zjmail_tests PRIVATE
   ZJ_CRASH_STRETCHES=${ZJ_CRASH_STRETCHES}
   ZJ_CRASH_POINTS_DIR="${ZJ_CRASH_POINTS_DIR}")
-gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Stretches/Crash.*:CrashSteps.*")
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60
+  TEST_FILTER "-Stretches/Crash.*:CrashSteps.*:Slow*")
+# Tests that wait out a limit of ten seconds or more: `make test` runs them, `make check` does not.
+gtest_discover_tests(zjmail_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "Slow*"
+  PROPERTIES LABELS slow)
 math(EXPR last_stretch "${ZJ_CRASH_STRETCHES} - 1")
 foreach(stretch RANGE ${last_stretch})
   add_test(NAME Crash.Stretch${stretch}
@@ -76,15 +81,18 @@ if(NOT ZJ_SANITIZE)
   add_executable(zjmail_shared_tests
     tests/shared_folder/service_fixture.cpp
     tests/shared_folder/shared_folder_test.cpp
-    tests/shared_folder/service_attacks_test.cpp)
-  target_link_libraries(zjmail_shared_tests PRIVATE zjtesting GTest::gtest_main)
+    tests/shared_folder/service_attacks_test.cpp
+    tests/shared_folder/web_sessions_test.cpp)
+  target_link_libraries(zjmail_shared_tests PRIVATE zjtesting zjweb GTest::gtest_main)
   set(ZJ_SCRATCH_DEFINITIONS
     ZJMAIL_SCRATCH_PROGRAM="$<TARGET_FILE:zjmail_scratch_shared>"
     ZJMAIL_SCRATCH_SERVICE="$<TARGET_FILE:zjmail_scratch_service>"
     ZJMAIL_SCRATCH_SERVICE_UID=${ZJ_SCRATCH_SERVICE_UID}
     ZJMAIL_SHARED_TEST_DIR="${ZJ_SHARED_TEST_DIR}")
-  target_compile_definitions(zjmail_shared_tests PRIVATE ${ZJ_SCRATCH_DEFINITIONS})
-  add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service)
+  target_compile_definitions(zjmail_shared_tests PRIVATE ${ZJ_SCRATCH_DEFINITIONS}
+    ZJMAIL_BINARY="$<TARGET_FILE:zjmail>"
+    ZJMAIL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(zjmail_shared_tests zjmail_scratch_shared zjmail_scratch_service zjmail-web)
   gtest_discover_tests(zjmail_shared_tests DISCOVERY_TIMEOUT 60
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
@@ -101,6 +109,8 @@ if(NOT ZJ_SANITIZE)
   add_dependencies(zjmail_service_sends zjmail_scratch_shared zjmail_scratch_service)
 endif()
 
+include(cmake/browser_tests.cmake)
+
 # Tests that drive the real window under a virtual X server.
 file(GLOB ZJ_SCRIPT_TESTS CONFIGURE_DEPENDS tests/*.sh)
 foreach(script ${ZJ_SCRIPT_TESTS})
@@ -115,6 +125,10 @@ if(benchmark_FOUND)
   add_executable(zjmail_bench ${ZJ_BENCH_SOURCES} bench/bench_data.cpp)
   target_link_libraries(zjmail_bench PRIVATE zjcore zjterminal benchmark::benchmark)
 endif()
+# The bytes of the web page's frames, two ways of sending a change side by side.
+add_executable(frame_sizes bench/frame_sizes.cpp)
+target_link_libraries(frame_sizes PRIVATE zjtesting)
+
 # Writes the data files that bench/compare.sh times whole runs on.
 add_executable(zjmail_benchdata bench/make_bench_data.cpp bench/bench_data.cpp)
 target_link_libraries(zjmail_benchdata PRIVATE zjcore)

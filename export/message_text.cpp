@@ -1,6 +1,7 @@
 #include "export/message_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -56,21 +57,34 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-// The two hex digits of every byte.
-constexpr auto kHexPairs = [] {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kHex[b >> 4], kHex[b & 15]};
-  return pairs;
-}();
-
-char* put_hex(char* at, std::uint64_t value) {
-  for (int shift = 56; shift >= 0; shift -= 8, at += 2)
-    std::memcpy(at, kHexPairs[(value >> shift) & 0xFF].data(), 2);
-  return at;
+// The eight nibbles of `half` in the bytes of a word, the first digit in the first byte
+// written, each as its hex digit: a few word operations in place of a table read a byte.
+std::uint64_t hex_word(std::uint32_t half) {
+  std::uint64_t x = half;
+  x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Full;  // nibble k in byte k
+  const std::uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  x += 0x3030303030303030ull + letters * ('a' - '0' - 10);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(x) : x;
 }
 
-char* put_number(char* at, std::uint64_t n) { return std::to_chars(at, at + 20, n).ptr; }
+char* put_hex(char* at, std::uint64_t value) {
+  const std::uint64_t high = hex_word(static_cast<std::uint32_t>(value >> 32));
+  const std::uint64_t low = hex_word(static_cast<std::uint32_t>(value));
+  std::memcpy(at, &high, 8);
+  std::memcpy(at + 8, &low, 8);
+  return at + 16;
+}
+
+// Most numbers written are a copy's, nearly always 0.
+char* put_number(char* at, std::uint64_t n) {
+  if (n < 10) {
+    *at = static_cast<char>('0' + n);
+    return at + 1;
+  }
+  return std::to_chars(at, at + 20, n).ptr;
+}
 
 // A text field as the record's decoding reads it: up to its terminator, at most its width less
 // one (mdate, which has none, all of its width).

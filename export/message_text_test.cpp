@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -326,6 +327,26 @@ TEST_F(MessageTextTest, TheAdministratorHasAnAddressAndEachMessageItsInstant) {
   EXPECT_TRUE(inbox.starts_with("From: Administrator <admin@localhost>\nTo: admin@localhost\n"))
       << inbox;
   EXPECT_EQ(dates, "1741075507 ");
+}
+
+// The Message-ID spells the whole hash, every digit and letter in its place with its leading
+// zeros, and the copy number in decimal, whatever the two hold.
+TEST_F(MessageTextTest, TheMessageIdSpellsTheHashAndTheCopy) {
+  const Image image = image_of(kInbox[0]);
+  const MessageId ids[] = {{0, 0},
+                           {0x0123456789ABCDEFull, 9},
+                           {0xFEDCBA9876543210ull, 10},
+                           {~0ull, 12345},
+                           {0x00000000A0000001ull, 4294967295u}};
+  for (const MessageId& id : ids) {
+    MessageWriter writer({"bob@x.org", Folder::kInbox, Format::kMbox, {2025, 6, 15, 12, 0, 0, 0}});
+    OutBuffer out;
+    writer.append(out, image, id);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "\nMessage-ID: <%016llx.%u@zjmail>\n",
+                  static_cast<unsigned long long>(id.hash), id.copy);
+    EXPECT_NE(out.view().find(expected), std::string_view::npos) << expected << out.view();
+  }
 }
 
 }  // namespace

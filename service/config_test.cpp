@@ -83,23 +83,28 @@ TEST(ConfigTest, AMissingFileLeavesTheSettingsAndABadOneIsRefused) {
 
 // The installed file gives every setting, commented out, at its default: with the "# " taken
 // off those lines it reads as the defaults.
-TEST(ConfigTest, TheInstalledFileSpellsOutEveryDefault) {
+// Every setting at its default, commented out, but the one the package sets: zjmail serve's user
+// as the front end.
+TEST(ConfigTest, TheInstalledFileSpellsOutEveryDefaultAndNamesTheWebFrontEnd) {
   std::ifstream in(std::string(ZJMAIL_SOURCE_DIR) + "/dist/zjmail.conf");
   std::string text, line;
   int settings = 0;
   while (std::getline(in, line)) {
     const auto equals = line.find(" =");
-    const bool setting = line.starts_with("# ") && equals != std::string::npos &&
-                         line.find_first_of(" ", 2) == equals;
-    if (setting) ++settings;
-    text += (setting ? line.substr(2) : line) + "\n";
+    const bool commented = line.starts_with("# ") && equals != std::string::npos &&
+                           line.find_first_of(" ", 2) == equals;
+    const bool set = !line.starts_with("#") && equals != std::string::npos;
+    if (commented || set) ++settings;
+    text += (commented ? line.substr(2) : line) + "\n";
   }
   Config installed;
   installed.connections = 1;  // so that a line left out shows
   const Status parsed = parse_config(text, "dist/zjmail.conf", &installed);
   ASSERT_TRUE(parsed.ok()) << parsed.message();
   EXPECT_EQ(settings, 17);
-  EXPECT_TRUE(installed == Config{});
+  Config expected;
+  expected.front_ends = {"zjmail-web"};
+  EXPECT_TRUE(installed == expected);
 }
 
 }  // namespace

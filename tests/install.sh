@@ -127,6 +127,14 @@ grep -qx "User=zjmail" "$service_unit" || fail "service unit: not run as zjmail"
 grep -qx "ReadWritePaths=/var/lib/zjmail" "$service_unit" || fail "service unit: folder not writable"
 if grep -q '^\[Install\]' "$service_unit"; then fail "service unit: enabled on its own, not by its socket"; fi
 
+# zjmail serve: its server beside the folder service, and its unit, run as a user of its own on
+# the shared folder, on the loopback address, not enabled unless asked.
+[[ -x "$root/usr/lib/zjmail/zjmail-web" ]] || fail "no zjmail serve server in lib/zjmail"
+web_unit="$units/zjmail-web.service"
+grep -qx "ExecStart=$prefix/bin/zjmail serve --shared --listen=127.0.0.1:8080" "$web_unit" ||
+  fail "web unit: runs $(sed -n 's/^ExecStart=//p' "$web_unit")"
+grep -qx "User=zjmail-web" "$web_unit" || fail "web unit: not run as zjmail-web"
+
 # The service's settings, under etc/ of the prefix (the package's build maps that to /etc).
 cmp -s "$source_dir/dist/zjmail.conf" "$root/usr/etc/zjmail/zjmail.conf" || fail "no etc/zjmail/zjmail.conf"
 

@@ -26,11 +26,13 @@ folder service|screen|app|accounts|mail|export|check
 service screen|app|accounts|mail|export
 check folder|service|screen|app|accounts|mail|export
 export service|screen/terminal|screen/window|app|accounts|mail|check
+screen/web app|accounts|mail|export|check|folder|service|web|screen/terminal|screen/window
+web base|files|rules|folder|service|screen|app|accounts|mail|export|check
 LAYERS
 
 # Each of these texts, or definitions, stands in one source file of the program only.
 program_sources() {
-  find base files rules folder service screen app accounts mail export check \
+  find base files rules folder service screen app accounts mail export check web \
     \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp'
 }
 while IFS= read -r text; do
