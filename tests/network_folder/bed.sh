@@ -36,10 +36,10 @@ fail() {
 }
 failures=0
 
-# It still finds a rare loss on a busy machine (README, "Several computers, one folder"), so it
-# runs when asked for, not in every `make test`, until that is mended.
+# It runs when asked for, not in every `make test`, until it has held for longer: an inbox once
+# became unreadable mid-race for a cause not known (README, "Several computers, one folder").
 [[ "${ZJMAIL_NETWORK_BED:-}" == 1 ]] ||
-  skip "set ZJMAIL_NETWORK_BED=1 to run it (make test-network): it still finds rare losses"
+  skip "set ZJMAIL_NETWORK_BED=1 to run it (make test-network): it is not yet in every make test"
 [[ $(id -u) -eq 0 ]] || skip "runs as root only: it makes namespaces and mounts"
 for tool in glusterd gluster glusterfs mount.glusterfs ip unshare nsenter setpriv \
   systemd-socket-activate python3 timeout; do
