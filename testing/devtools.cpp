@@ -65,13 +65,13 @@ const std::vector<std::string> kFlags = {
 }
 
 // A key of the page's keyboard: what Input.dispatchKeyEvent needs to make it a real key press.
-struct KeySpec {
+struct KeyStroke {
   std::string key, code, text;
   int virtual_code = 0;
   int modifiers = 0;  // 2: Ctrl
 };
 
-KeySpec key_spec(unsigned char c) {
+KeyStroke key_stroke(unsigned char c) {
   switch (c) {
     case '\n':
     case '\r':
@@ -92,13 +92,13 @@ KeySpec key_spec(unsigned char c) {
   }
   std::string text;
   screen::append_utf8(text, screen::cp437_to_unicode(c));
-  KeySpec spec{text, "", text, 0};
-  if (c >= 'a' && c <= 'z') spec.code = std::string("Key") + static_cast<char>(c - 32);
-  if (c >= 'A' && c <= 'Z') spec.code = std::string("Key") + static_cast<char>(c);
-  if (c >= '0' && c <= '9') spec.code = std::string("Digit") + static_cast<char>(c);
-  if (c >= 'a' && c <= 'z') spec.virtual_code = c - 32;
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') spec.virtual_code = c;
-  return spec;
+  KeyStroke stroke{text, "", text, 0};
+  if (c >= 'a' && c <= 'z') stroke.code = std::string("Key") + static_cast<char>(c - 32);
+  if (c >= 'A' && c <= 'Z') stroke.code = std::string("Key") + static_cast<char>(c);
+  if (c >= '0' && c <= '9') stroke.code = std::string("Digit") + static_cast<char>(c);
+  if (c >= 'a' && c <= 'z') stroke.virtual_code = c - 32;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') stroke.virtual_code = c;
+  return stroke;
 }
 
 }  // namespace
@@ -296,15 +296,15 @@ bool Page::wait_until(const std::string& expression, std::chrono::milliseconds l
 }
 
 void Page::press(unsigned char key) {
-  const KeySpec spec = key_spec(key);
-  DevJson down = {{"type", spec.text.empty() ? "rawKeyDown" : "keyDown"},
-                  {"key", spec.key},
-                  {"modifiers", spec.modifiers}};
-  if (!spec.code.empty()) down["code"] = spec.code;
-  if (!spec.text.empty()) down["text"] = spec.text, down["unmodifiedText"] = spec.text;
-  if (spec.virtual_code) {
-    down["windowsVirtualKeyCode"] = spec.virtual_code;
-    down["nativeVirtualKeyCode"] = spec.virtual_code;
+  const KeyStroke stroke = key_stroke(key);
+  DevJson down = {{"type", stroke.text.empty() ? "rawKeyDown" : "keyDown"},
+                  {"key", stroke.key},
+                  {"modifiers", stroke.modifiers}};
+  if (!stroke.code.empty()) down["code"] = stroke.code;
+  if (!stroke.text.empty()) down["text"] = stroke.text, down["unmodifiedText"] = stroke.text;
+  if (stroke.virtual_code) {
+    down["windowsVirtualKeyCode"] = stroke.virtual_code;
+    down["nativeVirtualKeyCode"] = stroke.virtual_code;
   }
   browser_->command("Input.dispatchKeyEvent", down, session_);
   DevJson up = down;
