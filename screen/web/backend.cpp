@@ -90,6 +90,8 @@ void WebBackend::send_frame(const std::string& frame) {
 }
 
 int WebBackend::read_key() {
+  // Keys typed ahead do not outlast a signal: it ends the program at this wait, as elsewhere.
+  if (interrupted()) throw ExitRequest{interrupt_status(), ""};
   while (keys_.empty()) wait_for_keys(-1);
   const int key = keys_.front();
   keys_.pop_front();

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
+#include "base/interrupt.h"
 #include "screen/web/frame_codec.h"
 
 namespace screen {
@@ -92,6 +94,22 @@ TEST_F(WebBackendTest, APageThatHasGoneEndsTheProgramAsAClosedWindowDoes) {
   } catch (const ExitRequest& exit) {
     EXPECT_EQ(exit.status, 1);
   }
+}
+
+// The server ends a cut-off page's program with SIGTERM: the keys it had taken must not keep it
+// drawing for nobody.
+TEST_F(WebBackendTest, ASignalEndsTheProgramThoughKeysWereTypedAhead) {
+  type("abc");
+  EXPECT_EQ(backend_->read_key(), 'a');
+  base::set_termination_signal(SIGTERM);
+  int status = 0;
+  try {
+    backend_->read_key();
+  } catch (const ExitRequest& exit) {
+    status = exit.status;
+  }
+  base::set_termination_signal(0);
+  EXPECT_EQ(status, 128 + SIGTERM) << "a key typed ahead was taken after the signal";
 }
 
 TEST_F(WebBackendTest, APageThatGoesDuringADelayEndsIt) {
