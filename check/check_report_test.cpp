@@ -66,6 +66,9 @@ class BrokenNames : public files::Disk {
   static files::Status broken() { return files::Status::error("the disk could not be read"); }
   struct Unreadable : files::ReadFile {
     files::Status read(std::span<std::uint8_t>, std::size_t*) override { return broken(); }
+    files::Status read_at(std::uint64_t, std::span<std::uint8_t>, std::size_t*) override {
+      return broken();
+    }
     files::Status rewind() override { return broken(); }
   };
   files::Disk& base_;

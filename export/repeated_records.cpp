@@ -1,5 +1,7 @@
 #include "export/repeated_records.h"
 
+#include <atomic>
+
 namespace exporting {
 namespace {
 
@@ -11,20 +13,17 @@ constexpr std::size_t kFirstSlots = 1024;
 RepeatedRecords::RepeatedRecords(std::uint64_t records)
     : filter_(records * kBitsPerRecord / 64 + 1), hashes_(kFirstSlots), counts_(kFirstSlots) {}
 
-bool RepeatedRecords::set_bits(std::uint64_t hash) {
+bool RepeatedRecords::mark(std::uint64_t hash) {
+  if (hash == 0) return false;  // counted apart
   // Four 6-bit places in the word from a remix of the hash, so that they do not follow the
   // bits that chose the word.
   const std::uint64_t places = hash * 0x9e3779b97f4a7c15u;
   std::uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) bits |= std::uint64_t{1} << (places >> (6 * i) & 63);
-  std::uint64_t& word = filter_[word_of(hash)];
-  const bool all_set = (word & bits) == bits;
-  word |= bits;
-  return all_set;
-}
-
-void RepeatedRecords::look(std::uint64_t hash) {
-  if (hash != 0 && set_bits(hash)) keep(hash);
+  // All four bits at once: of two threads meeting one hash, one finds the other's bits.
+  const std::uint64_t before =
+      std::atomic_ref(filter_[word_of(hash)]).fetch_or(bits, std::memory_order_relaxed);
+  return (before & bits) == bits;
 }
 
 std::uint32_t RepeatedRecords::copy_of(std::uint64_t hash) {

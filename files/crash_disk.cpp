@@ -30,6 +30,9 @@ class CrashReadFile : public ReadFile {
   Status read(std::span<std::uint8_t> buffer, std::size_t* got) override {
     return step(disk_, "read", name_, [&] { return base_->read(buffer, got); });
   }
+  Status read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    return step(disk_, "read", name_, [&] { return base_->read_at(offset, buffer, got); });
+  }
   // Changes nothing on the disk, so it is no point to stop at.
   Status rewind() override { return base_->rewind(); }
   Status identity(FileIdentity* id) override { return base_->identity(id); }

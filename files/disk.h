@@ -43,6 +43,10 @@ class ReadFile {
   }
   // Reads up to buffer.size() bytes into buffer; *got is 0 only at the end of the file.
   virtual Status read(std::span<std::uint8_t> buffer, std::size_t* got) = 0;
+  // The same from `offset` on, leaving where read() goes on as it was: several threads may
+  // read one file so at once.
+  virtual Status read_at(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                         std::size_t* got) = 0;
   // The next read starts at the beginning of the file again.
   virtual Status rewind() = 0;
 };

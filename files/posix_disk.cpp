@@ -37,17 +37,13 @@ class PosixReadFile : public ReadFile {
   ~PosixReadFile() override { ::close(fd_); }
 
   Status read(std::span<std::uint8_t> buffer, std::size_t* got) override {
-    ssize_t n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
-    // A file system that takes a direct open but not a direct read of this buffer is read
-    // through its cache after all.
-    if (n < 0 && errno == EINVAL) {
-      if (without_direct_io())
-        n = retry([&] { return ::read(fd_, buffer.data(), buffer.size()); });
-      else
-        errno = EINVAL;  // the read's own failure is told, not the check's
-    }
-    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
-    return n < 0 ? from_errno(errno) : Status::success();
+    return read_with([&] { return ::read(fd_, buffer.data(), buffer.size()); }, got);
+  }
+
+  Status read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    return read_with(
+        [&] { return ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset)); },
+        got);
   }
 
   Status rewind() override {
@@ -56,6 +52,21 @@ class PosixReadFile : public ReadFile {
   Status identity(FileIdentity* id) override { return identity_of(fd_, id); }
 
  private:
+  template <typename Call>
+  Status read_with(Call call, std::size_t* got) {
+    ssize_t n = retry(call);
+    // A file system that takes a direct open but not a direct read of this buffer is read
+    // through its cache after all.
+    if (n < 0 && errno == EINVAL) {
+      if (without_direct_io())
+        n = retry(call);
+      else
+        errno = EINVAL;  // the read's own failure is told, not the check's
+    }
+    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n < 0 ? from_errno(errno) : Status::success();
+  }
+
   bool without_direct_io() {
     const int flags = ::fcntl(fd_, F_GETFL);
     return flags >= 0 && (flags & O_DIRECT) != 0 && ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) == 0;

@@ -65,6 +65,41 @@ Status read_counted(OpenedMailbox& box, const std::string& name, const ImageVisi
   return Status::success();
 }
 
+Status open_named_mailbox(std::string_view mailbox, std::string* name, OpenedMailbox* box) {
+  const auto file = rules::mailbox_file(mailbox);
+  if (!file) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
+  *name = *file;
+  if (Status open = open_mailbox(*name, box); !open.ok())
+    return Status::error("could not open the mailbox " + *name + ": " + open.message());
+  return Status::success();
+}
+
+// Reads at an offset of their own, so that the threads of an export share the open file.
+struct PartsInFile : MailboxParts {
+  std::string name;
+  OpenedMailbox box;
+
+  std::uint64_t records() const override { return box.length / kRecord; }
+  std::int64_t modified() const override { return box.modified; }
+
+  Status read(std::uint64_t first, std::span<std::uint8_t> into) override {
+    const std::uint64_t at = first * kRecord;
+    if (!box.file || at > box.length || into.size() > box.length - at)
+      return Status::error("the mailbox " + name + " holds no records " +
+                           std::to_string(first + 1) + " to " +
+                           std::to_string(first + into.size() / kRecord));
+    for (std::size_t have = 0; have < into.size();) {
+      std::size_t got = 0;
+      Status read = box.file->read_at(at + have, into.subspan(have), &got);
+      if (!read.ok())
+        return Status::error("could not read the mailbox " + name + ": " + read.message());
+      if (got == 0) return Status::error("the mailbox " + name + " ended sooner than it was long");
+      have += got;
+    }
+    return Status::success();
+  }
+};
+
 }  // namespace
 
 LocalFolder& local() {
@@ -141,26 +176,21 @@ Status LocalFolder::delete_messages(std::string_view owner, std::string_view mai
 
 Status LocalFolder::read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                                  const ImageVisit& records) {
-  return read_mailbox_twice(mailbox, opened, nullptr, records);
-}
-
-// The second reading is of the file the first read, from its start to the same length: the
-// same records, whatever was done to the mailbox's name meanwhile (files::KeptRecords).
-Status LocalFolder::read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
-                                       const ImageVisit& ahead, const ImageVisit& records) {
-  const auto name = rules::mailbox_file(mailbox);
-  if (!name) return Status::error("the mailbox " + std::string(mailbox) + " can name no file");
+  std::string name;
   OpenedMailbox box;
-  if (Status open = open_mailbox(*name, &box); !open.ok())
-    return Status::error("could not open the mailbox " + *name + ": " + open.message());
+  if (Status open = open_named_mailbox(mailbox, &name, &box); !open.ok()) return open;
   if (opened(box.modified, box.length / kRecord) == ScanStep::kStop || !box.file)
     return Status::success();
-  if (ahead) {
-    if (Status first = read_counted(box, *name, ahead); !first.ok()) return first;
-    if (Status rewound = box.file->rewind(); !rewound.ok())
-      return Status::error("could not read the mailbox " + *name + " again: " + rewound.message());
-  }
-  return read_counted(box, *name, records);
+  return read_counted(box, name, records);
+}
+
+Status LocalFolder::open_mailbox_parts(std::string_view mailbox,
+                                       std::unique_ptr<MailboxParts>* parts) {
+  auto in_file = std::make_unique<PartsInFile>();
+  if (Status open = open_named_mailbox(mailbox, &in_file->name, &in_file->box); !open.ok())
+    return open;
+  *parts = std::move(in_file);
+  return Status::success();
 }
 
 rules::Removal LocalFolder::remove_account(std::string_view address) {

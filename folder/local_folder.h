@@ -33,8 +33,8 @@ class LocalFolder : public MailFolder {
                          std::span<const rules::Message::Digest> listed) override;
   Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                       const ImageVisit& records) override;
-  Status read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
-                            const ImageVisit& ahead, const ImageVisit& records) override;
+  Status open_mailbox_parts(std::string_view mailbox,
+                            std::unique_ptr<MailboxParts>* parts) override;
   rules::Removal remove_account(std::string_view address) override;
   bool scan_accounts(rules::Account& into,
                      const std::function<ScanStep(const rules::Account&)>& visit) override;

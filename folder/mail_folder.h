@@ -17,6 +17,7 @@
 #include "base/status.h"
 #include "files/record_file.h"
 #include "folder/listed_messages.h"
+#include "folder/mailbox_parts.h"
 #include "rules/account.h"
 #include "rules/address.h"
 #include "rules/message.h"
@@ -97,14 +98,14 @@ class MailFolder {
   // be opened or read to its noted length.
   virtual Status read_mailbox(std::string_view mailbox, const MailboxOpened& opened,
                               const ImageVisit& records) = 0;
-  // read_mailbox, with the records handed over twice from the one open file: first to `ahead`,
-  // until it answers kStop, then all of them again to `records`; for an export that must have
-  // seen every record before it writes one. Through the service, or when `ahead` is empty, it
-  // is never called.
-  virtual Status read_mailbox_twice(std::string_view mailbox, const MailboxOpened& opened,
-                                    const ImageVisit& ahead, const ImageVisit& records) {
-    (void)ahead;
-    return read_mailbox(mailbox, opened, records);
+  // The owner's mailbox for an export that reads it in parts (folder/mailbox_parts.h), opened
+  // as read_mailbox opens it. Where records can only be handed over in order, as through the
+  // service, *parts is left empty: read_mailbox is the way.
+  virtual Status open_mailbox_parts(std::string_view mailbox,
+                                    std::unique_ptr<MailboxParts>* parts) {
+    (void)mailbox;
+    parts->reset();
+    return Status::success();
   }
 
   // The signed-in user's account and both mailbox files (rules::remove_account).

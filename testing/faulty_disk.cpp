@@ -21,6 +21,11 @@ class FaultyReadFile : public ReadFile {
     if (auto fault = disk_.strike(Operation::kRead)) return fault_status(*fault);
     return base_->read(buffer, got);
   }
+  Status read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got) override {
+    *got = 0;
+    if (auto fault = disk_.strike(Operation::kRead)) return fault_status(*fault);
+    return base_->read_at(offset, buffer, got);
+  }
   // The reads after it meet the faults set for reads.
   Status rewind() override { return base_->rewind(); }
 
