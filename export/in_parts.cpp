@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "export/out_buffer.h"
 #include "export/repeated_records.h"
+#include "export/seen_records.h"
 
 namespace exporting {
 namespace {
@@ -66,24 +68,30 @@ struct Worker {
 
 class PartsExport {
  public:
-  PartsExport(folder::MailboxParts& parts, const MailboxExport& job, unsigned threads)
+  PartsExport(folder::MailboxParts& parts, const MailboxExport& job, unsigned threads,
+              std::uint64_t most_in_one_reading)
       : parts_(parts),
         job_(job),
         records_(parts.records()),
         count_((records_ + kPartRecords - 1) / kPartRecords),
         threads_(static_cast<unsigned>(std::clamp<std::uint64_t>(count_, 1, threads))),
-        repeated_(records_),
         slots_(threads_ + 2) {
+    if (records_ <= most_in_one_reading)
+      seen_.emplace(static_cast<std::size_t>(records_));
+    else
+      repeated_.emplace(records_);
     for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back(job.context);
     for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].stage = 2 * i;
   }
 
   Status run(ExportCounts* counts) {
-    on_threads(&PartsExport::look);
-    if (!stopped_) {
+    if (repeated_) {
+      on_threads(&PartsExport::look);
       for (const Worker& worker : workers_)
-        for (const std::uint64_t hash : worker.maybe) repeated_.keep(hash);
+        for (const std::uint64_t hash : worker.maybe) repeated_->keep(hash);
       next_part_ = 0;
+    }
+    if (!stopped_) {
       std::vector<std::jthread> formatting = start(&PartsExport::format);
       write_in_order(counts);
     }
@@ -121,20 +129,22 @@ class PartsExport {
   // The first look at every part: the hashes that may repeat, by whichever worker met them.
   void look(Worker& worker) {
     for (std::uint64_t part = 0; take_part(worker, &part);) {
-      hash_all(worker, [&](std::uint64_t hash) { repeated_.expect(hash); });
+      hash_all(worker, [&](std::uint64_t hash) { repeated_->expect(hash); });
       for (const std::uint64_t hash : worker.hashes)
-        if (repeated_.mark(hash)) worker.maybe.push_back(hash);
+        if (repeated_->mark(hash)) worker.maybe.push_back(hash);
     }
   }
 
   // The way through: each part's copies counted in turn, then its messages formatted.
   void format(Worker& worker) {
     for (std::uint64_t part = 0; take_part(worker, &part);) {
-      hash_all(worker, [&](std::uint64_t hash) { repeated_.expect_copy(hash); });
+      hash_all(worker, [&](std::uint64_t hash) {
+        if (repeated_) repeated_->expect_copy(hash);
+      });
       worker.copies.assign(worker.hashes.size(), 0);
       worker.counted.clear();
       for (std::size_t i = 0; i < worker.hashes.size(); ++i)
-        if (repeated_.counted(worker.hashes[i])) worker.counted.push_back(i);
+        if (seen_ || repeated_->counted(worker.hashes[i])) worker.counted.push_back(i);
       if (!count_copies(worker, part)) return;
       Slot& slot = slots_[part % slots_.size()];
       if (!wait_for(slot.stage, 2 * part)) return;
@@ -157,7 +167,8 @@ class PartsExport {
   bool count_copies(Worker& worker, std::uint64_t part) {
     if (!wait_for(turn_, part)) return false;
     for (const std::uint32_t i : worker.counted)
-      worker.copies[i] = repeated_.copy_of(worker.hashes[i]);
+      worker.copies[i] =
+          seen_ ? seen_->copy_of(worker.hashes[i]) : repeated_->copy_of(worker.hashes[i]);
     move_on(turn_, part, part + 1);
     return true;
   }
@@ -218,7 +229,8 @@ class PartsExport {
   const std::uint64_t records_;
   const std::uint64_t count_;  // of parts
   const unsigned threads_;
-  RepeatedRecords repeated_;
+  std::optional<SeenRecords> seen_;          // in one reading
+  std::optional<RepeatedRecords> repeated_;  // after a first look
   std::vector<Worker> workers_;
   std::vector<Slot> slots_;
   std::atomic<std::uint64_t> next_part_ = 0;
@@ -234,8 +246,8 @@ class PartsExport {
 unsigned export_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 Status export_in_parts(folder::MailboxParts& parts, const MailboxExport& job, unsigned threads,
-                       ExportCounts* counts) {
-  return PartsExport(parts, job, std::max(threads, 1u)).run(counts);
+                       ExportCounts* counts, std::uint64_t most_in_one_reading) {
+  return PartsExport(parts, job, std::max(threads, 1u), most_in_one_reading).run(counts);
 }
 
 }  // namespace exporting
