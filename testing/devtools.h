@@ -39,6 +39,9 @@ class Browser {
   // Opens a new page (a target of its own, attached as a flat session) on about:blank.
   Page open_page();
 
+  // How long each command waits for its answer from now on.
+  void answer_within(std::chrono::milliseconds wait) { answer_within_ = wait; }
+
   // Sends `method` to the browser (session "" ) or to a page's session and waits for its answer,
   // keeping the events that come meanwhile. Returns the answer's "result".
   DevJson command(const std::string& method, const DevJson& params = DevJson::object(),

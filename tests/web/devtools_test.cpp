@@ -112,13 +112,17 @@ TEST_F(DevTools, WaitsForAnEventOfTheRightPage) {
 }
 
 TEST_F(DevTools, GivesUpOnAnAnswerThatDoesNotCome) {
-  Browser browser(1s);
+  // The browser starts and opens its page at the usual patience: a loaded machine may take
+  // more than a second for that.
+  Browser browser;
   Page page = browser.open_page();
+  browser.answer_within(1s);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(page.evaluate("new Promise(r => setTimeout(() => r('late'), 1500))"), DevToolsError);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   // The late answer comes first; the next command still gets its own.
   std::this_thread::sleep_for(1s);
+  browser.answer_within(20s);
   EXPECT_EQ(page.evaluate("1 + 1"), 2);
 }
 
