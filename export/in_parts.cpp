@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,10 +103,17 @@ class PartsExport {
  private:
   // Runs `work` on every worker, each on a thread of its own, until all are done.
   void on_threads(void (PartsExport::*work)(Worker&)) { (void)start(work); }
+  // The same, the threads left running. Workers take parts as they go, so fewer threads than
+  // asked for do the same work; none at all is a failure.
   std::vector<std::jthread> start(void (PartsExport::*work)(Worker&)) {
     std::vector<std::jthread> threads;
-    for (Worker& worker : workers_)
-      threads.emplace_back([this, work, &worker] { (this->*work)(worker); });
+    try {
+      for (Worker& worker : workers_)
+        threads.emplace_back([this, work, &worker] { (this->*work)(worker); });
+    } catch (const std::system_error& e) {
+      if (threads.empty())
+        stop(Status::error(std::string("no thread could be started: ") + e.what()));
+    }
     return threads;
   }
 
@@ -139,7 +148,10 @@ class PartsExport {
   void format(Worker& worker) {
     for (std::uint64_t part = 0; take_part(worker, &part);) {
       hash_all(worker, [&](std::uint64_t hash) {
-        if (repeated_) repeated_->expect_copy(hash);
+        if (seen_)
+          seen_->expect(hash);
+        else
+          repeated_->expect_copy(hash);
       });
       worker.copies.assign(worker.hashes.size(), 0);
       worker.counted.clear();
