@@ -29,6 +29,7 @@ constexpr std::uint64_t kPartRecords = 512;
 // compare and exchange, so that a stop, which sets it to kStopped, stays).
 using Stage = std::atomic<std::uint64_t>;
 constexpr std::uint64_t kStopped = ~std::uint64_t{0};
+constexpr std::uint64_t kNone = kStopped - 1;  // no part
 
 // Waits until `stage` is `wanted`; false when the export stopped instead.
 bool wait_for(const Stage& stage, std::uint64_t wanted) {
@@ -61,11 +62,13 @@ struct Slot {
 struct Worker {
   explicit Worker(const MailboxContext& context) : writer(context) {}
   MessageWriter writer;
+  std::uint64_t part = 0;  // the part it holds
+  Stage counted = kNone;   // the part whose copies were counted last, for it to format
   std::vector<std::uint8_t> records;
   std::vector<std::uint64_t> hashes;
   std::vector<std::uint32_t> copies;
-  std::vector<std::uint32_t> counted;  // the places whose copies are counted in turn
-  std::vector<std::uint64_t> maybe;    // hashes the first look found may repeat
+  std::vector<std::uint32_t> counted_places;  // whose copies are counted in turn
+  std::vector<std::uint64_t> maybe;           // hashes the first look found may repeat
 };
 
 class PartsExport {
@@ -77,6 +80,7 @@ class PartsExport {
         records_(parts.records()),
         count_((records_ + kPartRecords - 1) / kPartRecords),
         threads_(static_cast<unsigned>(std::clamp<std::uint64_t>(count_, 1, threads))),
+        hashed_(threads_),
         slots_(threads_ + 2) {
     if (records_ <= most_in_one_reading)
       seen_.emplace(static_cast<std::size_t>(records_));
@@ -154,10 +158,13 @@ class PartsExport {
           repeated_->expect_copy(hash);
       });
       worker.copies.assign(worker.hashes.size(), 0);
-      worker.counted.clear();
+      worker.counted_places.clear();
       for (std::size_t i = 0; i < worker.hashes.size(); ++i)
-        if (seen_ || repeated_->counted(worker.hashes[i])) worker.counted.push_back(i);
-      if (!count_copies(worker, part)) return;
+        if (seen_ || repeated_->counted(worker.hashes[i])) worker.counted_places.push_back(i);
+      worker.part = part;
+      hashed_[part % hashed_.size()] = &worker;
+      count_what_is_hashed();
+      if (!wait_for(worker.counted, part)) return;
       Slot& slot = slots_[part % slots_.size()];
       if (!wait_for(slot.stage, 2 * part)) return;
       format_part(worker, part, slot);
@@ -174,15 +181,33 @@ class PartsExport {
     }
   }
 
-  // The copies of the part's records that may repeat, once every part before it has counted
-  // its own; false when the export stopped meanwhile.
-  bool count_copies(Worker& worker, std::uint64_t part) {
-    if (!wait_for(turn_, part)) return false;
-    for (const std::uint32_t i : worker.counted)
+  // The copies of the records that may repeat are counted part after part, in file order, by
+  // whichever thread finds the part whose turn it is hashed, not by the part's own, which may
+  // be asleep: on a busy machine a thread woken waits for a processor, and every part would
+  // wait for that in turn. One thread counts at a time; one that finds the counting taken
+  // leaves its part to the thread counting, which looks again once it has let go.
+  void count_what_is_hashed() {
+    for (;;) {
+      if (counting_.exchange(true)) return;
+      for (std::uint64_t turn = turn_; turn != kStopped; turn = turn_) {
+        Worker* worker = hashed_[turn % hashed_.size()].exchange(nullptr);
+        if (worker == nullptr) break;
+        count_copies(*worker);
+        turn_.compare_exchange_strong(turn, turn + 1);
+        if (const std::uint64_t before = worker->counted; before != kStopped)
+          move_on(worker->counted, before, worker->part);
+      }
+      counting_ = false;
+      const std::uint64_t turn = turn_;
+      if (turn == kStopped || hashed_[turn % hashed_.size()] == nullptr) return;
+    }
+  }
+
+  // Every part before the worker's has counted its copies.
+  void count_copies(Worker& worker) {
+    for (const std::uint32_t i : worker.counted_places)
       worker.copies[i] =
           seen_ ? seen_->copy_of(worker.hashes[i]) : repeated_->copy_of(worker.hashes[i]);
-    move_on(turn_, part, part + 1);
-    return true;
   }
 
   void format_part(Worker& worker, std::uint64_t part, Slot& slot) {
@@ -229,7 +254,10 @@ class PartsExport {
       stopped_ = true;
     }
     turn_ = kStopped;
-    turn_.notify_all();
+    for (Worker& worker : workers_) {
+      worker.counted = kStopped;
+      worker.counted.notify_all();
+    }
     for (Slot& slot : slots_) {
       slot.stage = kStopped;
       slot.stage.notify_all();
@@ -246,7 +274,11 @@ class PartsExport {
   std::vector<Worker> workers_;
   std::vector<Slot> slots_;
   std::atomic<std::uint64_t> next_part_ = 0;
-  Stage turn_ = 0;  // the part whose copies are counted next
+  // The parts hashed and not yet counted, part p at p % threads: at most one a thread, and
+  // every part between the turn and the last taken is held by one.
+  std::vector<std::atomic<Worker*>> hashed_;
+  std::atomic<bool> counting_ = false;
+  std::atomic<std::uint64_t> turn_ = 0;  // the part whose copies are counted next
 
   std::mutex failure_;  // guards failed_ until stopped_ is set
   std::atomic<bool> stopped_ = false;
