@@ -92,10 +92,14 @@ class PosixWriteFile : public WriteFile {
 
   Status identity(FileIdentity* id) override { return identity_of(fd_, id); }
 
+  // The length as the file server has it now, not as a client of a network file system may
+  // still keep it from before another computer appended: an append that fails cuts the file
+  // back to it, and a length from before would cut that computer's records off too.
   Status size(std::uint64_t* bytes) override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return from_errno(errno);
-    *bytes = static_cast<std::uint64_t>(st.st_size);
+    struct statx st {};
+    if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) != 0)
+      return from_errno(errno);
+    *bytes = static_cast<std::uint64_t>(st.stx_size);
     return Status::success();
   }
 
@@ -163,7 +167,12 @@ Status PosixDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>*
     if (opened.is_not_found()) {
       opened = open_own(name, kAppend | O_CREAT | O_EXCL, &fd);
       created = opened.ok();
-      if (!opened.ok() && errno == EEXIST) continue;  // made meanwhile: open it as it stands
+      // Made meanwhile, or a name this client of a network file system held as missing, or
+      // led to a file another computer's rename replaced: opened again as the server has it.
+      if (!opened.ok() && errno == EEXIST) {
+        refresh_names();
+        continue;
+      }
     }
     if (!opened.ok()) return opened;
     auto appending = std::make_unique<PosixWriteFile>(fd, created);
