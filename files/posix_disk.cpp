@@ -92,14 +92,10 @@ class PosixWriteFile : public WriteFile {
 
   Status identity(FileIdentity* id) override { return identity_of(fd_, id); }
 
-  // The length as the file server has it now, not as a client of a network file system may
-  // still keep it from before another computer appended: an append that fails cuts the file
-  // back to it, and a length from before would cut that computer's records off too.
   Status size(std::uint64_t* bytes) override {
-    struct statx st {};
-    if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) != 0)
-      return from_errno(errno);
-    *bytes = static_cast<std::uint64_t>(st.stx_size);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return from_errno(errno);
+    *bytes = static_cast<std::uint64_t>(st.st_size);
     return Status::success();
   }
 

@@ -241,6 +241,9 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   std::unique_ptr<WriteFile> file;
   Status opened = open_current(path, &file, &Disk::open_append);
   if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
+  // The length is taken only now, from the file opened and checked against the listing: a
+  // network client gives the length it kept from before another computer's appends until its
+  // listing is read, and a take-back to that length would cut their records off.
   std::uint64_t start = 0;
   Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
