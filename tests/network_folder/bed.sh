@@ -238,33 +238,12 @@ new_folder() {
 "
 }
 
-# The messages of bob's inbox from each sender, and whether every file is whole records.
+# Bob's inbox as computer 2 reads it past its client's cache, and as the server's brick holds it.
 inbox_counts() {
-  on c2 python3 - "$state/c2/mnt/$folder" <<'EOF'
-import os, sys
-folder = sys.argv[1]
-for attempt in range(2):
-    try:
-        os.listdir(folder)  # names another computer replaced lead to the new files again
-        data = open(os.path.join(folder, "sbob@x.org"), "rb").read()
-        break
-    except OSError:
-        if attempt == 1:
-            raise
-torn = any(os.path.getsize(os.path.join(folder, f)) % 389 for f in os.listdir(folder)
-           if f not in ("zjmail.txt", "zjmail lock") and os.path.isfile(os.path.join(folder, f)))
-counts = {}
-ids = {}
-for at in range(0, len(data) - len(data) % 389, 389):
-    record = data[at:at + 389]
-    sender = record[32:62].split(b"\0")[0].decode()
-    subject = record[62:112].split(b"\0")[0].decode()
-    counts.setdefault(sender, set()).add(subject)
-    ids.setdefault(sender, []).append(int.from_bytes(record[0:2], "little", signed=True))
-print("torn" if torn or len(data) % 389 else "whole",
-      len(counts.get("alice@x.org", ())), len(counts.get("carol@x.org", ())),
-      sum(len(v) for v in ids.values()))
-EOF
+  on c2 python3 "$here/count_inbox.py" "$state/c2/mnt/$folder" --direct
+}
+server_counts() {
+  python3 "$here/count_inbox.py" "$state/srv/brick/$folder"
 }
 
 # Both computers' `zjmail check` of the folder: status 0 and no fault line.
@@ -282,13 +261,16 @@ check_both() {
 # every message confirmed found, whole files, both checks clean, and every send confirmed: a
 # send that fails loses nothing, but a stale handle is no reason to fail one.
 result() {
-  local torn alice carol
-  read -r torn alice carol _ < <(inbox_counts)
+  local torn alice carol records server
+  read -r torn alice carol records < <(inbox_counts)
+  server=$(server_counts)
   printf '%-8s %-7s round %d: alice confirmed %3d found %3d; carol confirmed %3d found %3d; %s\n' \
     "$1" "$mode" "$2" "$3" "$alice" "$4" "$carol" "$torn"
   [[ $torn == whole ]] || fail "$1 round $2: a torn file"
-  [[ $alice -eq $3 ]] || fail "$1 round $2: alice confirmed $3, found $alice"
-  [[ $carol -eq $5 ]] || fail "$1 round $2: carol expected $5, found $carol"
+  [[ $alice -eq $3 ]] || fail "$1 round $2: alice confirmed $3, found $alice (server: $server)"
+  [[ $carol -eq $5 ]] || fail "$1 round $2: carol expected $5, found $carol (server: $server)"
+  [[ "$torn $alice $carol $records" == "$server" ]] ||
+    fail "$1 round $2: computer 2 read $torn $alice $carol $records, the server holds $server"
   [[ $3 -eq $6 && $4 -eq $7 ]] || fail "$1 round $2: sends confirmed $3 of $6 and $4 of $7"
   check_both "$1 round $2"
   stop_services
