@@ -114,10 +114,9 @@ test: check
 	@FUZZ_JOBS=$${FUZZ_JOBS:-$(JOBS)} \
 	  scripts/run-fuzz $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(ASAN_BUILD)/fuzz-work-test
 
-# Two computers sharing a folder on a network file system, made of namespaces (root, minutes),
-# alone: `make test` runs it among its slow tests.
+# Two computers sharing a folder on a network file system, made of namespaces (root, minutes).
 test-network: build
-	@ctest --test-dir $(BUILD) --output-on-failure -R '^network_folder\.'
+	@ZJMAIL_NETWORK_BED=1 ctest --test-dir $(BUILD) --output-on-failure -R '^network_folder\.'
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
