@@ -174,7 +174,12 @@ Status PosixDisk::open_append(std::string_view name, std::unique_ptr<WriteFile>*
     if (opened.is_not_found()) {
       opened = open_own(name, kAppend | O_CREAT | O_EXCL, &fd);
       created = opened.ok();
-      if (!opened.ok() && errno == EEXIST) continue;  // made meanwhile: open it as it stands
+      // Made meanwhile, or a name this client of a network file system held as missing, or
+      // led to a file another computer's rename replaced: opened again as the server has it.
+      if (!opened.ok() && errno == EEXIST) {
+        refresh_names();
+        continue;
+      }
     }
     if (!opened.ok()) return opened;
     auto appending = std::make_unique<PosixWriteFile>(fd, created);

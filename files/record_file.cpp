@@ -199,11 +199,32 @@ Status take_back_created(WriteFile& file, const std::string& path, const Status&
 // server has it, and opened again when it is not that file.
 constexpr int kOpenAttempts = 3;
 
+// An open that found no file is only believed when the folder's listing agrees: a client may
+// hold a name as missing, or lead it to a file gone since, after another computer's rename, and
+// a rewrite that took the file for missing would put an empty one in its place. *missing is
+// true when the listing has no such name either; else the names are refreshed for the next open.
+Status confirm_missing(const std::string& path, bool* missing) {
+  FileIdentity named;
+  Status listed = disk().current_identity(path, &named);
+  *missing = listed.is_not_found();
+  if (!listed.ok() && !*missing) return listed;
+  if (!*missing) disk().refresh_names();
+  return Status::success();
+}
+
 template <typename File>
 Status open_current(const std::string& path, std::unique_ptr<File>* file,
                     Status (Disk::*open)(std::string_view, std::unique_ptr<File>*)) {
   for (int attempt = 1;; ++attempt) {
     Status opened = (disk().*open)(path, file);
+    if (opened.is_not_found()) {
+      bool missing = false;
+      if (Status confirmed = confirm_missing(path, &missing); !confirmed.ok()) return confirmed;
+      if (missing) return opened;
+      if (attempt == kOpenAttempts)
+        return Status::stale("the folder lists the file, but it could not be opened");
+      continue;
+    }
     if (!opened.ok()) return opened;
     FileIdentity held, named;
     Status known = (*file)->identity(&held);
@@ -220,6 +241,9 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   std::unique_ptr<WriteFile> file;
   Status opened = open_current(path, &file, &Disk::open_append);
   if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
+  // The length is taken only now, from the file opened and checked against the listing: a
+  // network client gives the length it kept from before another computer's appends until its
+  // listing is read, and a take-back to that length would cut their records off.
   std::uint64_t start = 0;
   Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
   if (appended.ok()) appended = write_or_take_back(*file, path, record, start);

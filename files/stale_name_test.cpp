@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "files/dir_lock.h"
@@ -65,6 +67,62 @@ TEST_F(RecordFileTest, AStaleHandleIsOpenedAgainOnce) {
     EXPECT_EQ(faulty_.calls(op) - before, 2) << static_cast<int>(op);
     EXPECT_EQ(read_all("box"), (Records{"aaaaa", "bbbbb"})) << static_cast<int>(op);
   }
+}
+
+// The client holds the name as missing though the folder lists it (another computer's rename
+// since): an open that finds nothing is tried again, never taken for a file that is not there.
+TEST_F(RecordFileTest, AFileTheFolderListsIsOpenedAgainWhenAnOpenFindsNothing) {
+  struct Case {
+    const char* what;
+    Operation open;
+    std::function<Status()> work;
+    Records after;
+  };
+  const Case cases[] = {
+      {"rewrite", Operation::kOpenRead, [this] { return drop("a"); }, {"bbbbb"}},
+      {"append",
+       Operation::kOpenAppend,
+       [] { return append_record("box", bytes_of("ccccc")); },
+       {"aaaaa", "bbbbb", "ccccc"}},
+  };
+  for (const Case& c : cases) {
+    put_file("box", "aaaaabbbbb");
+    faulty_.fail_next(c.open, Fault::kNotFound);
+    const int before = faulty_.calls(c.open);
+    const Status done = c.work();
+    EXPECT_TRUE(done.ok()) << c.what << ": " << done.message();
+    EXPECT_EQ(faulty_.calls(c.open) - before, 2) << c.what;
+    EXPECT_EQ(read_all("box"), c.after) << c.what;
+  }
+}
+
+TEST_F(RecordFileTest, ARewriteOfAListedFileThatNeverOpensFailsWithTheFileKept) {
+  put_file("box", "aaaaabbbbb");
+  faulty_.lead_to("box", "nowhere", 100);  // every open of "box" finds nothing
+  const Status dropped = drop("a");
+  faulty_.lead_to("", "", 0);
+  EXPECT_FALSE(dropped.ok());
+  EXPECT_NE(dropped.message().find("lists the file"), std::string::npos) << dropped.message();
+  EXPECT_EQ(read_all("box"), (Records{"aaaaa", "bbbbb"}));
+  EXPECT_FALSE(std::filesystem::exists("tmp"));
+}
+
+TEST_F(RecordFileTest, ARewriteOfAFileTheFolderDoesNotListMakesAnEmptyOne) {
+  ASSERT_TRUE(drop("a").ok());
+  EXPECT_EQ(read_all("box"), Records{});
+}
+
+// An append whose flush fails cuts the file back to the length it had under the lock: that of
+// the file the name leads to now, never of the one a rename replaced, which would cut records
+// another computer appended.
+TEST_F(RecordFileTest, ATakeBackCutsTheFileTheNameLeadsToNowToItsOwnLength) {
+  put_file("box", "aaaaabbbbbccccc");
+  put_file("replaced", "aaaaa");
+  faulty_.lead_to("box", "replaced");
+  faulty_.fail_next(Operation::kSync);
+  EXPECT_FALSE(append_record("box", bytes_of("ddddd")).ok());
+  EXPECT_EQ(read_all("box"), (Records{"aaaaa", "bbbbb", "ccccc"}));
+  EXPECT_EQ(read_all("replaced"), (Records{"aaaaa"}));
 }
 
 TEST_F(RecordFileTest, AScanOpensAStaleNameAgainOnce) {

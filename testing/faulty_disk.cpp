@@ -85,6 +85,7 @@ class FaultyWriteFile : public WriteFile {
 
 Status fault_status(Fault fault) {
   if (fault == Fault::kStale) return from_errno(ESTALE);
+  if (fault == Fault::kNotFound) return from_errno(ENOENT);
   return from_errno(fault == Fault::kIoError ? EIO : ENOSPC);
 }
 

@@ -47,6 +47,7 @@ enum class Fault {
   kNoSpace,     // fails as ENOSPC does ("the disk is full"), doing nothing
   kShortWrite,  // writes the first half of the data, then fails as kNoSpace (kWrite only)
   kStale,       // fails as ESTALE does: the file is gone from under its handle
+  kNotFound,    // fails as ENOENT does, the file there: a client holding the name as missing
 };
 
 class FaultyDisk : public Disk {

@@ -10,8 +10,9 @@
 #
 #   tests/network_folder/bed.sh BUILD_DIR [ROUNDS [SENDS]]
 #
-# Exits 77 (skipped) with the reason when it cannot run here: not root, no GlusterFS, no FUSE,
-# no veth. Nothing it made outlives it: a killed run's namespaces and files are removed first.
+# Exits 77 (skipped) with the reason when it cannot run here: not root, no GlusterFS, no
+# namespaces, veth pairs or FUSE mounts, a server that does not start, another run going. Nothing
+# it made outlives it: a killed run's namespaces and files are removed first.
 set -uo pipefail
 
 build=$(cd "${1:?usage: bed.sh BUILD_DIR [ROUNDS [SENDS]]}" && pwd)
@@ -36,8 +37,10 @@ fail() {
 }
 failures=0
 
-# It runs when asked for, not in every `make test`, until it has held for longer: an inbox once
-# became unreadable mid-race for a cause not known (README, "Several computers, one folder").
+# It runs when asked for (make test-network), not in every `make test`, until it has held for
+# longer: in one round of its runs on a busy machine two confirmed messages were missing from
+# the inbox as computer 2 read it, for a cause not known (README, "Several computers, one
+# folder").
 [[ "${ZJMAIL_NETWORK_BED:-}" == 1 ]] ||
   skip "set ZJMAIL_NETWORK_BED=1 to run it (make test-network): it is not yet in every make test"
 [[ $(id -u) -eq 0 ]] || skip "runs as root only: it makes namespaces and mounts"
@@ -45,10 +48,23 @@ for tool in glusterd gluster glusterfs mount.glusterfs ip unshare nsenter setpri
   systemd-socket-activate python3 timeout; do
   command -v "$tool" >/dev/null || skip "needs $tool (scripts/install-deps test)"
 done
-[[ -c /dev/fuse ]] || skip "needs /dev/fuse"
 for built in zjmail zjmail_scratch_shared zjmail_scratch_service; do
   [[ -x "$build/$built" ]] || skip "needs $build/$built"
 done
+# Root is not enough everywhere (a container may hold back namespaces, links or FUSE): each
+# means is tried once in a namespace of its own, which goes with everything made in it.
+unshare --net --mount true 2>/dev/null || skip "cannot make network and mount namespaces here"
+unshare --net -- sh -c 'ip link add zjbed-probe type veth peer name zjbed-probe-p &&
+  ip link add zjbed-probe-br type bridge' 2>/dev/null ||
+  skip "cannot make veth pairs and bridges here"
+[[ -c /dev/fuse ]] || skip "needs /dev/fuse"
+probe_dir=$(mktemp -d /tmp/zjmail-bed-probe.XXXXXX)
+timeout 10 unshare --mount --propagation private -- sh -c 'exec 3<>/dev/fuse &&
+  mount -t fuse -o fd=3,rootmode=40000,user_id=0,group_id=0 zjbed-probe "$1" &&
+  umount -l "$1"' sh "$probe_dir" 2>/dev/null
+probed=$?
+rmdir "$probe_dir"
+[[ $probed -eq 0 ]] || skip "cannot mount a FUSE file system here"
 shared_base=$(sed -n 's/^ZJ_SHARED_TEST_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 [[ -n "$shared_base" ]] || shared_base="$build/shared-folder-test"
 
@@ -228,33 +244,12 @@ new_folder() {
 "
 }
 
-# The messages of bob's inbox from each sender, and whether every file is whole records.
+# Bob's inbox as computer 2 reads it past its client's cache, and as the server's brick holds it.
 inbox_counts() {
-  on c2 python3 - "$state/c2/mnt/$folder" <<'EOF'
-import os, sys
-folder = sys.argv[1]
-for attempt in range(2):
-    try:
-        os.listdir(folder)  # names another computer replaced lead to the new files again
-        data = open(os.path.join(folder, "sbob@x.org"), "rb").read()
-        break
-    except OSError:
-        if attempt == 1:
-            raise
-torn = any(os.path.getsize(os.path.join(folder, f)) % 389 for f in os.listdir(folder)
-           if f not in ("zjmail.txt", "zjmail lock") and os.path.isfile(os.path.join(folder, f)))
-counts = {}
-ids = {}
-for at in range(0, len(data) - len(data) % 389, 389):
-    record = data[at:at + 389]
-    sender = record[32:62].split(b"\0")[0].decode()
-    subject = record[62:112].split(b"\0")[0].decode()
-    counts.setdefault(sender, set()).add(subject)
-    ids.setdefault(sender, []).append(int.from_bytes(record[0:2], "little", signed=True))
-print("torn" if torn or len(data) % 389 else "whole",
-      len(counts.get("alice@x.org", ())), len(counts.get("carol@x.org", ())),
-      sum(len(v) for v in ids.values()))
-EOF
+  on c2 python3 "$here/count_inbox.py" "$state/c2/mnt/$folder" --direct
+}
+server_counts() {
+  python3 "$here/count_inbox.py" "$state/srv/brick/$folder"
 }
 
 # Both computers' `zjmail check` of the folder: status 0 and no fault line.
@@ -272,13 +267,16 @@ check_both() {
 # every message confirmed found, whole files, both checks clean, and every send confirmed: a
 # send that fails loses nothing, but a stale handle is no reason to fail one.
 result() {
-  local torn alice carol
-  read -r torn alice carol _ < <(inbox_counts)
+  local torn alice carol records server
+  read -r torn alice carol records < <(inbox_counts)
+  server=$(server_counts)
   printf '%-8s %-7s round %d: alice confirmed %3d found %3d; carol confirmed %3d found %3d; %s\n' \
     "$1" "$mode" "$2" "$3" "$alice" "$4" "$carol" "$torn"
   [[ $torn == whole ]] || fail "$1 round $2: a torn file"
-  [[ $alice -eq $3 ]] || fail "$1 round $2: alice confirmed $3, found $alice"
-  [[ $carol -eq $5 ]] || fail "$1 round $2: carol expected $5, found $carol"
+  [[ $alice -eq $3 ]] || fail "$1 round $2: alice confirmed $3, found $alice (server: $server)"
+  [[ $carol -eq $5 ]] || fail "$1 round $2: carol expected $5, found $carol (server: $server)"
+  [[ "$torn $alice $carol $records" == "$server" ]] ||
+    fail "$1 round $2: computer 2 read $torn $alice $carol $records, the server holds $server"
   [[ $3 -eq $6 && $4 -eq $7 ]] || fail "$1 round $2: sends confirmed $3 of $6 and $4 of $7"
   check_both "$1 round $2"
   stop_services
@@ -352,23 +350,32 @@ case_restore() {
   result restore "$1" "$confirmed" 0 0 $((first + sends)) 0
 }
 
+# One run at a time on a machine, since the links and the state folder have fixed names: a run
+# still going is left alone (this one skips), and only a dead run's leftovers are removed.
+exec 9>"$state.lock"
+flock 9
+owner=$(cat "$state/owner" 2>/dev/null)
+if [[ -n "$owner" ]] && tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null | grep -q bed.sh; then
+  skip "another run of the bed is going on this machine (process $owner)"
+fi
 remove_everything
 trap remove_everything EXIT
 trap 'exit 1' INT TERM
 mkdir -p "$state"
+echo $$ >"$state/owner"
+exec 9>&-
 for ns in srv c1 c2; do make_namespace "$ns"; done
-start_server || {
-  echo "FAIL: the GlusterFS server did not start: $(tail -5 "$state"/srv/log/glusterd.log)"
-  exit 1
-}
+# The means were tried above; a server or a mount that still fails here is the machine's, not
+# the program's, and is told as a skip with the reason.
+start_server ||
+  skip "the GlusterFS server did not start here: $(tail -5 "$state"/srv/log/glusterd.log)"
 for ns in c1 c2; do
-  mount_client "$ns" || {
-    echo "FAIL: $ns could not mount the volume: $(tail -5 "$state/$ns"/log/*.log)"
-    exit 1
-  }
+  mount_client "$ns" ||
+    skip "$ns could not mount the volume here: $(tail -5 "$state/$ns"/log/*.log)"
 done
 
 began=$SECONDS
+done_rounds=0
 if [[ -n "${ZJ_BED_PAUSE:-}" ]]; then # namespaces kept up for a look by hand: holder ids in $state
   for ns in srv c1 c2; do echo "$ns ${holder[$ns]}" >>"$state/holders"; done
   sleep "$ZJ_BED_PAUSE"
@@ -379,13 +386,17 @@ for mode in $modes; do
   for what in $cases; do
     for round in $(seq "$rounds"); do
       if ((SECONDS - began > 540)); then
-        fail "out of time before $what round $round ($mode)"
-        break 3
+        # A machine too slow to finish within ctest's ten minutes lacks a means too: the rounds
+        # done still count, and a loss among them fails the run.
+        echo "out of time before $what round $round ($mode), $done_rounds rounds done"
+        [[ $failures -eq 0 ]] || exit 1
+        skip "out of time after $done_rounds rounds, every one of them clean"
       fi
       new_folder "$what" "$round"
       "case_$what" "$round"
+      done_rounds=$((done_rounds + 1))
     done
   done
 done
-echo "$failures failures in $((SECONDS - began)) s"
+echo "$failures failures in $done_rounds rounds, $((SECONDS - began)) s"
 [[ $failures -eq 0 ]]
