@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -12,7 +12,6 @@
 
 #include "export/out_buffer.h"
 #include "export/repeated_records.h"
-#include "export/seen_records.h"
 
 namespace exporting {
 namespace {
@@ -73,30 +72,24 @@ struct Worker {
 
 class PartsExport {
  public:
-  PartsExport(folder::MailboxParts& parts, const MailboxExport& job, unsigned threads,
-              std::uint64_t most_in_one_reading)
+  PartsExport(folder::MailboxParts& parts, const MailboxExport& job, unsigned threads)
       : parts_(parts),
         job_(job),
         records_(parts.records()),
         count_((records_ + kPartRecords - 1) / kPartRecords),
         threads_(static_cast<unsigned>(std::clamp<std::uint64_t>(count_, 1, threads))),
-        hashed_(threads_),
-        slots_(threads_ + 2) {
-    if (records_ <= most_in_one_reading)
-      seen_.emplace(static_cast<std::size_t>(records_));
-    else
-      repeated_.emplace(records_);
+        repeated_(records_),
+        slots_(threads_ + 2),
+        hashed_(threads_) {
     for (unsigned i = 0; i < threads_; ++i) workers_.emplace_back(job.context);
     for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i].stage = 2 * i;
   }
 
   Status run(ExportCounts* counts) {
-    if (repeated_) {
-      on_threads(&PartsExport::look);
-      for (const Worker& worker : workers_)
-        for (const std::uint64_t hash : worker.maybe) repeated_->keep(hash);
-      next_part_ = 0;
-    }
+    on_threads(&PartsExport::look);
+    for (const Worker& worker : workers_)
+      for (const std::uint64_t hash : worker.maybe) repeated_.keep(hash);
+    next_part_ = 0;
     if (!stopped_) {
       std::vector<std::jthread> formatting = start(&PartsExport::format);
       write_in_order(counts);
@@ -142,25 +135,20 @@ class PartsExport {
   // The first look at every part: the hashes that may repeat, by whichever worker met them.
   void look(Worker& worker) {
     for (std::uint64_t part = 0; take_part(worker, &part);) {
-      hash_all(worker, [&](std::uint64_t hash) { repeated_->expect(hash); });
+      hash_all(worker, [&](std::uint64_t hash) { repeated_.expect(hash); });
       for (const std::uint64_t hash : worker.hashes)
-        if (repeated_->mark(hash)) worker.maybe.push_back(hash);
+        if (repeated_.mark(hash)) worker.maybe.push_back(hash);
     }
   }
 
   // The way through: each part's copies counted in turn, then its messages formatted.
   void format(Worker& worker) {
     for (std::uint64_t part = 0; take_part(worker, &part);) {
-      hash_all(worker, [&](std::uint64_t hash) {
-        if (seen_)
-          seen_->expect(hash);
-        else
-          repeated_->expect_copy(hash);
-      });
+      hash_all(worker, [&](std::uint64_t hash) { repeated_.expect_copy(hash); });
       worker.copies.assign(worker.hashes.size(), 0);
       worker.counted_places.clear();
       for (std::size_t i = 0; i < worker.hashes.size(); ++i)
-        if (seen_ || repeated_->counted(worker.hashes[i])) worker.counted_places.push_back(i);
+        if (repeated_.counted(worker.hashes[i])) worker.counted_places.push_back(i);
       worker.part = part;
       hashed_[part % hashed_.size()] = &worker;
       count_what_is_hashed();
@@ -206,8 +194,7 @@ class PartsExport {
   // Every part before the worker's has counted its copies.
   void count_copies(Worker& worker) {
     for (const std::uint32_t i : worker.counted_places)
-      worker.copies[i] =
-          seen_ ? seen_->copy_of(worker.hashes[i]) : repeated_->copy_of(worker.hashes[i]);
+      worker.copies[i] = repeated_.copy_of(worker.hashes[i]);
   }
 
   void format_part(Worker& worker, std::uint64_t part, Slot& slot) {
@@ -269,9 +256,8 @@ class PartsExport {
   const std::uint64_t records_;
   const std::uint64_t count_;  // of parts
   const unsigned threads_;
-  std::optional<SeenRecords> seen_;          // in one reading
-  std::optional<RepeatedRecords> repeated_;  // after a first look
-  std::vector<Worker> workers_;
+  RepeatedRecords repeated_;
+  std::deque<Worker> workers_;  // in place: a thread holds each
   std::vector<Slot> slots_;
   std::atomic<std::uint64_t> next_part_ = 0;
   // The parts hashed and not yet counted, part p at p % threads: at most one a thread, and
@@ -290,8 +276,8 @@ class PartsExport {
 unsigned export_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 Status export_in_parts(folder::MailboxParts& parts, const MailboxExport& job, unsigned threads,
-                       ExportCounts* counts, std::uint64_t most_in_one_reading) {
-  return PartsExport(parts, job, std::max(threads, 1u), most_in_one_reading).run(counts);
+                       ExportCounts* counts) {
+  return PartsExport(parts, job, std::max(threads, 1u)).run(counts);
 }
 
 }  // namespace exporting

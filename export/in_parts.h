@@ -1,10 +1,12 @@
 #pragma once
 // An export of a mailbox the folder hands over in parts (folder/mailbox_parts.h), read and
-// formatted by several threads at once and written in file order by the calling one. The
-// copies of identical records are numbered in file order, part after part, for their
-// Message-IDs: in a table of every record seen, or, for more than 2^17 records, after a first
-// look that marks the records that may repeat (RepeatedRecords), in a few bits a record. The
-// messages are those an export in order writes, byte for byte.
+// formatted by several threads at once and written in file order by the calling one. It reads
+// the mailbox twice: the first look marks the records that may repeat (RepeatedRecords), so
+// that the second can number the copies of identical records, for their Message-IDs, part after
+// part in file order, in a few bits a record. (A table of every record seen, as one reading
+// would need, passes from processor to processor with each part and costs more than the first
+// look, even at 10^5 records.) The messages are those an export in order writes, byte for
+// byte.
 
 #include <cstdint>
 
@@ -19,17 +21,10 @@ namespace exporting {
 // page cache being most of what is left.
 unsigned export_threads();
 
-// Up to this many records (a table of 2 MiB) one reading is enough. Past it the first look
-// costs less than a table that outgrows the processor's caches, and keeps to a few bits a
-// record.
-constexpr std::uint64_t kMostRecordsInOneReading = 1 << 17;
-
 // Writes every record of `parts` as a message to job.out (but those job.present holds), with
-// `threads` threads (at least one) besides this one, reading the mailbox twice when it holds
-// more than `most_in_one_reading` records. On failure, what the output was given stays there
-// for the caller to take back.
+// `threads` threads (at least one) besides this one. On failure, what the output was given
+// stays there for the caller to take back.
 base::Status export_in_parts(folder::MailboxParts& parts, const MailboxExport& job,
-                             unsigned threads, ExportCounts* counts,
-                             std::uint64_t most_in_one_reading = kMostRecordsInOneReading);
+                             unsigned threads, ExportCounts* counts);
 
 }  // namespace exporting

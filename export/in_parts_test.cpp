@@ -125,13 +125,11 @@ Written in_order(const std::string& bytes, const PresentIds& present) {
   return w;
 }
 
-// `readings`: 1 to count the copies in one reading, 2 to take a first look.
-Written in_parts(PartsInMemory& parts, const PresentIds& present, unsigned threads, int readings,
-                 KeptOutput& out, Status* status) {
+Written in_parts(PartsInMemory& parts, const PresentIds& present, unsigned threads, KeptOutput& out,
+                 Status* status) {
   Written w;
   testing::internal::CaptureStderr();
-  *status = export_in_parts(parts, job_with(present, out), threads, &w.counts,
-                            readings == 1 ? parts.records() : 0);
+  *status = export_in_parts(parts, job_with(present, out), threads, &w.counts);
   w.notes = testing::internal::GetCapturedStderr();
   w.text = out.text;
   w.dates = out.dates;
@@ -149,21 +147,17 @@ TEST(ExportInParts, WritesWhatOneReadingInOrderWrites) {
   const PresentIds none;
   for (const PresentIds* held : {&none, static_cast<const PresentIds*>(&present)}) {
     const Written expected = in_order(bytes, *held);
-    for (const int readings : {1, 2}) {
-      for (const unsigned threads : {1u, 2u, 3u, 4u}) {
-        PartsInMemory parts(bytes);
-        KeptOutput out;
-        Status status = Status::success();
-        const Written got = in_parts(parts, *held, threads, readings, out, &status);
-        ASSERT_TRUE(status.ok()) << status.message();
-        const std::string how =
-            std::to_string(threads) + " threads, " + std::to_string(readings) + " readings";
-        EXPECT_EQ(where_they_differ(got.text, expected.text), "") << how;
-        EXPECT_EQ(got.dates, expected.dates) << how;
-        EXPECT_EQ(got.notes, expected.notes) << how;
-        EXPECT_EQ(got.counts.added, expected.counts.added) << how;
-        EXPECT_EQ(got.counts.skipped, expected.counts.skipped) << how;
-      }
+    for (const unsigned threads : {1u, 2u, 3u, 4u}) {
+      PartsInMemory parts(bytes);
+      KeptOutput out;
+      Status status = Status::success();
+      const Written got = in_parts(parts, *held, threads, out, &status);
+      ASSERT_TRUE(status.ok()) << status.message();
+      EXPECT_EQ(where_they_differ(got.text, expected.text), "") << threads << " threads";
+      EXPECT_EQ(got.dates, expected.dates) << threads << " threads";
+      EXPECT_EQ(got.notes, expected.notes) << threads << " threads";
+      EXPECT_EQ(got.counts.added, expected.counts.added) << threads << " threads";
+      EXPECT_EQ(got.counts.skipped, expected.counts.skipped) << threads << " threads";
     }
   }
   EXPECT_EQ(in_order(bytes, present).counts.skipped, 2u) << "the fixture holds two";
@@ -173,7 +167,7 @@ TEST(ExportInParts, AnEmptyMailboxWritesNothing) {
   PartsInMemory parts("");
   KeptOutput out;
   Status status = Status::success();
-  const Written got = in_parts(parts, PresentIds(), 4, 2, out, &status);
+  const Written got = in_parts(parts, PresentIds(), 4, out, &status);
   EXPECT_TRUE(status.ok());
   EXPECT_EQ(got.text, "");
   EXPECT_EQ(got.counts.added, 0u);
@@ -201,7 +195,7 @@ TEST(ExportInParts, AFailedReadOrWriteStopsEveryThreadWithItsReason) {
       KeptOutput out;
       out.failing_write = c.failing_write;
       Status status = Status::success();
-      const Written got = in_parts(parts, PresentIds(), threads, 2, out, &status);
+      const Written got = in_parts(parts, PresentIds(), threads, out, &status);
       EXPECT_FALSE(status.ok()) << c.what;
       EXPECT_EQ(status.message(), c.reason) << c.what;
       EXPECT_LT(got.text.size(), whole) << c.what;
