@@ -45,22 +45,29 @@ Status open_mailbox(const std::string& name, OpenedMailbox* box) {
   });
 }
 
+// Fills `into` with the mailbox's bytes from `at` on, which its noted length holds.
+Status fill(const OpenedMailbox& box, const std::string& name, std::uint64_t at,
+            std::span<std::uint8_t> into) {
+  for (std::size_t have = 0; have < into.size();) {
+    std::size_t got = 0;
+    Status read = box.file->read_at(at + have, into.subspan(have), &got);
+    if (!read.ok())
+      return Status::error("could not read the mailbox " + name + ": " + read.message());
+    if (got == 0) return Status::error("the mailbox " + name + " ended sooner than it was long");
+    have += got;
+  }
+  return Status::success();
+}
+
 // Reads the counted records a block at a time.
-Status read_counted(OpenedMailbox& box, const std::string& name, const ImageVisit& records) {
+Status read_counted(const OpenedMailbox& box, const std::string& name, const ImageVisit& records) {
   std::vector<std::uint8_t> block(kBlockRecords * kRecord);
-  for (std::uint64_t left = box.length; left > 0;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-    std::size_t have = 0;
-    while (have < want) {
-      std::size_t got = 0;
-      Status read = box.file->read(std::span(block).subspan(have, want - have), &got);
-      if (!read.ok())
-        return Status::error("could not read the mailbox " + name + ": " + read.message());
-      if (got == 0) return Status::error("the mailbox " + name + " ended sooner than it was long");
-      have += got;
-    }
-    if (records(std::span<const std::uint8_t>(block).first(want)) == ScanStep::kStop) break;
-    left -= want;
+  for (std::uint64_t at = 0; at < box.length;) {
+    const auto want = std::span(block).first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(box.length - at, block.size())));
+    if (Status read = fill(box, name, at, want); !read.ok()) return read;
+    if (records(want) == ScanStep::kStop) break;
+    at += want.size();
   }
   return Status::success();
 }
@@ -88,15 +95,7 @@ struct PartsInFile : MailboxParts {
       return Status::error("the mailbox " + name + " holds no records " +
                            std::to_string(first + 1) + " to " +
                            std::to_string(first + into.size() / kRecord));
-    for (std::size_t have = 0; have < into.size();) {
-      std::size_t got = 0;
-      Status read = box.file->read_at(at + have, into.subspan(have), &got);
-      if (!read.ok())
-        return Status::error("could not read the mailbox " + name + ": " + read.message());
-      if (got == 0) return Status::error("the mailbox " + name + " ended sooner than it was long");
-      have += got;
-    }
-    return Status::success();
+    return fill(box, name, at, into);
   }
 };
 
