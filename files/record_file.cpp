@@ -237,7 +237,8 @@ Status open_current(const std::string& path, std::unique_ptr<File>* file,
   }
 }
 
-Status append_locked(const std::string& path, std::span<const std::uint8_t> record) {
+Status append_locked(const std::string& path, std::span<const std::uint8_t> records,
+                     std::size_t record_size) {
   std::unique_ptr<WriteFile> file;
   Status opened = open_current(path, &file, &Disk::open_append);
   if (!opened.ok()) return failure("open the file " + path + " for appending", opened);
@@ -245,8 +246,8 @@ Status append_locked(const std::string& path, std::span<const std::uint8_t> reco
   // network client gives the length it kept from before another computer's appends until its
   // listing is read, and a take-back to that length would cut their records off.
   std::uint64_t start = 0;
-  Status appended = cut_incomplete_tail(*file, path, record.size(), &start);
-  if (appended.ok()) appended = write_or_take_back(*file, path, record, start);
+  Status appended = cut_incomplete_tail(*file, path, record_size, &start);
+  if (appended.ok()) appended = write_or_take_back(*file, path, records, start);
   if (!appended.ok() && file->created()) return take_back_created(*file, path, appended);
   Status closed = file->close();
   if (appended.ok() && !closed.ok()) note_failed_close(path, closed);
@@ -362,9 +363,15 @@ bool read_records(std::string_view name, std::size_t record_size,
 }
 
 Status append_record(std::string_view name, std::span<const std::uint8_t> record) {
-  assert(!record.empty());
+  return append_records(name, record, record.size());
+}
+
+Status append_records(std::string_view name, std::span<const std::uint8_t> records,
+                      std::size_t record_size) {
+  assert(record_size > 0 && !records.empty() && records.size() % record_size == 0);
   if (!is_safe_name(name)) return refused(name);
-  return with_dir_lock({name}, [&] { return append_locked(std::string(name), record); });
+  return with_dir_lock({name},
+                       [&] { return append_locked(std::string(name), records, record_size); });
 }
 
 Status rewrite_records(std::string_view name, std::string_view temp_name, std::size_t record_size,

@@ -73,6 +73,11 @@ bool read_record_blocks(std::string_view name, std::size_t record_size,
 // created the file (an append to a file that was there adds no entry to flush).
 Status append_record(std::string_view name, std::span<const std::uint8_t> record);
 
+// The same for several whole records back to back, in one write and one flush: all are
+// written, or none.
+Status append_records(std::string_view name, std::span<const std::uint8_t> records,
+                      std::size_t record_size);
+
 // Replaces the file by the records for which `keep` is true, in their order, written to
 // `temp_name` (created or emptied, owner only), flushed, and renamed over `name`. `keep` is
 // asked once for each whole record, front to back, so it may count them. On failure the file

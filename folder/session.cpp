@@ -78,7 +78,7 @@ rules::Registered Session::register_account(const Account& record, std::string_v
     outcome.account = limits_.may_write(Account::kImageSize + Message::kImageSize);
   if (!outcome.account.ok()) return outcome;
   std::unique_ptr<Turn> turn;
-  if (outcome.account = limits_.take_turn(rules::registration_lock(record.email), &turn);
+  if (outcome.account = limits_.take_turn(rules::registration_lock(record.email), TurnKind::kAlone, &turn);
       !outcome.account.ok())
     return outcome;
   outcome = rules::register_account(record, base::local_now());
@@ -99,8 +99,9 @@ Status Session::deliver(std::string_view recipient, std::string_view inbox, cons
   Message sent = m;
   files::set_text(sent.frmid, owner_);
   sent.stamp(base::local_now());
-  Status status =
-      within_limit(inbox, [&] { return rules::append_for(recipient, inbox, sent, "the address"); });
+  Status status = within_limit(inbox, [&](const files::AppendCheck& room) {
+    return rules::append_for(recipient, inbox, sent, "the address", room);
+  });
   if (status.ok()) delivered_ = sent;
   return status;
 }
@@ -110,8 +111,9 @@ Status Session::keep_sent_copy(const Message&) {
   if (!delivered_) return refused(owner_, "no message was just delivered");
   const Message copy = *delivered_;
   delivered_.reset();
-  return within_limit(
-      owner_, [&] { return rules::keep_sent_copy(owner_, who_ == SignIn::kAdministrator, copy); });
+  return within_limit(owner_, [&](const files::AppendCheck& room) {
+    return rules::keep_sent_copy(owner_, who_ == SignIn::kAdministrator, copy, room);
+  });
 }
 
 bool Session::scan_messages(std::string_view mailbox,
@@ -127,7 +129,7 @@ Status Session::delete_messages(std::string_view, std::string_view mailbox, int 
                                 std::span<const Message::Digest> listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(rules::delete_lock(mailbox), &turn); !taken.ok())
+  if (Status taken = limits_.take_turn(rules::delete_lock(mailbox), TurnKind::kAlone, &turn); !taken.ok())
     return taken;
   return files_.delete_messages(owner_, mailbox, id, listed);
 }
@@ -144,7 +146,7 @@ rules::Removal Session::remove_account(std::string_view address) {
             Status::success()};
   }
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(rules::folder_lock(), &turn); !taken.ok())
+  if (Status taken = limits_.take_turn(rules::folder_lock(), TurnKind::kAlone, &turn); !taken.ok())
     return {taken, Status::success()};
   rules::Removal removal = files_.remove_account(address);
   if (removal.account.ok()) sign_out();
@@ -167,7 +169,7 @@ int Session::check_folder(bool repair, std::string* report, std::string* error) 
     return 2;
   }
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(rules::folder_lock(), &turn); !taken.ok()) {
+  if (Status taken = limits_.take_turn(rules::folder_lock(), TurnKind::kAlone, &turn); !taken.ok()) {
     *error = taken.message();
     return 2;
   }
@@ -179,17 +181,21 @@ bool Session::owns(std::string_view mailbox) const {
          (mailbox == owner_ || mailbox == rules::inbox_name(owner_));
 }
 
-Status Session::within_limit(std::string_view mailbox, const std::function<Status()>& append) {
+// The mailbox's size is asked under its lock, with what other messages of the same write add.
+// The turn is one that other appends to the mailbox share, so that their writes can be one.
+Status Session::within_limit(std::string_view mailbox,
+                             const std::function<Status(const files::AppendCheck&)>& append) {
   if (Status room = limits_.may_write(Message::kImageSize); !room.ok()) return room;
   std::unique_ptr<Turn> turn;
   const files::LockSet ranges = rules::append_lock(mailbox);
-  if (Status taken = limits_.take_turn(ranges, &turn); !taken.ok()) return taken;
-  return files::with_dir_lock(ranges, [&] {
-    if (file_size(mailbox) + Message::kImageSize > rules_.mailbox_limit_bytes) {
+  if (Status taken = limits_.take_turn(ranges, TurnKind::kAppend, &turn); !taken.ok())
+    return taken;
+  return append([&](std::uint64_t bytes_ahead) {
+    if (file_size(mailbox) + bytes_ahead + Message::kImageSize > rules_.mailbox_limit_bytes) {
       return refused(mailbox, "it is full: a mailbox may not grow past " +
                                   std::to_string(rules_.mailbox_limit_bytes) + " bytes");
     }
-    return append();
+    return Status::success();
   });
 }
 

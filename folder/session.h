@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "files/gathered_append.h"
 #include "files/lock_set.h"
 #include "folder/local_folder.h"
 
@@ -28,6 +29,10 @@ class Turn {
  public:
   virtual ~Turn() = default;
 };
+
+// Work that holds its turn alone, or an append, whose turn other appends may hold at once:
+// their records go in one write (files/gathered_append.h).
+enum class TurnKind { kAlone, kAppend };
 
 // What the service counts for the client of one connection. Refusals are errors whose
 // message is the reason, said to the client as it stands.
@@ -47,8 +52,9 @@ class SessionLimits {
   // Whether the disk keeps its reserve with `bytes` more written.
   virtual Status may_write(std::uint64_t bytes) = 0;
   // A turn for work holding `ranges`; an error (the folder is busy, the service is ending)
-  // when no turn came.
-  virtual Status take_turn(const files::LockSet& ranges, std::unique_ptr<Turn>* turn) = 0;
+  // when no turn came. Appends share their turns with other appends.
+  virtual Status take_turn(const files::LockSet& ranges, TurnKind kind,
+                           std::unique_ptr<Turn>* turn) = 0;
   // Sleeps for the wait (real time in the service).
   virtual void pause(std::chrono::milliseconds wait) = 0;
 };
@@ -101,7 +107,8 @@ class Session : public MailFolder {
   bool owns(std::string_view mailbox) const;
   // Runs `append` in a turn, under the folder's lock, unless `mailbox` would grow past the
   // limit or the disk's reserve would go.
-  Status within_limit(std::string_view mailbox, const std::function<Status()>& append);
+  Status within_limit(std::string_view mailbox,
+                      const std::function<Status(const files::AppendCheck&)>& append);
 
   SessionRules rules_;
   SessionLimits& limits_;
@@ -123,7 +130,7 @@ class NoLimits : public SessionLimits {
   void registered() override {}
   Status may_deliver(std::uint64_t) override { return Status::success(); }
   Status may_write(std::uint64_t) override { return Status::success(); }
-  Status take_turn(const files::LockSet&, std::unique_ptr<Turn>* turn) override {
+  Status take_turn(const files::LockSet&, TurnKind, std::unique_ptr<Turn>* turn) override {
     *turn = std::make_unique<Turn>();
     return Status::success();
   }

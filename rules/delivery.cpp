@@ -1,14 +1,17 @@
 #include "rules/delivery.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "files/dir_lock.h"
+#include "files/gathered_append.h"
 #include "rules/account.h"
 #include "rules/account_file.h"
 #include "rules/lock_sets.h"
 #include "rules/mailbox.h"
+#include "rules/names.h"
 
 namespace rules {
 namespace {
@@ -27,16 +30,30 @@ bool typed(const char* text, std::string_view controls) {
   return true;
 }
 
+// The message goes after the checks, under the mailbox's lock, in a write it may share with
+// other threads' messages to the mailbox.
+Status append_checked(std::string_view mailbox, const Message& m, const files::AppendCheck& check) {
+  const files::LockSet ranges = append_lock(mailbox);
+  const auto name = mailbox_file(mailbox);
+  if (!name) {  // refused by the append, after the same checks
+    return files::with_dir_lock(ranges, [&] {
+      Status checked = check(0);
+      return checked.ok() ? append_message(mailbox, m) : checked;
+    });
+  }
+  return files::append_gathered({*name, ranges, check}, m.image());
+}
+
 }  // namespace
 
 Status append_for(std::string_view owner, std::string_view mailbox, const Message& m,
-                  std::string_view whose) {
-  return files::with_dir_lock(append_lock(mailbox), [&] {
+                  std::string_view whose, const files::AppendCheck& room) {
+  return append_checked(mailbox, m, [&](std::uint64_t bytes_ahead) {
     Account found{};
     if (!find_account(found, owner))
       return Status::error(std::string(whose) + " " + std::string(owner) +
                            " is no longer registered: the account was removed meanwhile");
-    return append_message(mailbox, m);
+    return room ? room(bytes_ahead) : Status::success();
   });
 }
 
@@ -66,9 +83,12 @@ Status check_composed(const Message& m) {
   return Status::success();
 }
 
-Status keep_sent_copy(std::string_view sender, bool administrator, const Message& m) {
-  if (administrator) return append_message(sender, m);
-  return append_for(sender, sender, m, "your address");
+Status keep_sent_copy(std::string_view sender, bool administrator, const Message& m,
+                      const files::AppendCheck& room) {
+  if (!administrator) return append_for(sender, sender, m, "your address", room);
+  return append_checked(sender, m, [&](std::uint64_t bytes_ahead) {
+    return room ? room(bytes_ahead) : Status::success();
+  });
 }
 
 }  // namespace rules

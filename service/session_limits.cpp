@@ -52,9 +52,12 @@ Status SessionLimits::may_write(std::uint64_t bytes) {
       "until the administrator makes room");
 }
 
-Status SessionLimits::take_turn(const files::LockSet& ranges, std::unique_ptr<folder::Turn>* turn) {
+Status SessionLimits::take_turn(const files::LockSet& ranges, folder::TurnKind kind,
+                                std::unique_ptr<folder::Turn>* turn) {
   service::Turn taken;
-  if (Status status = turns_.take(client_, ranges, config_.lock_patience, &taken); !status.ok())
+  const auto sharing = kind == folder::TurnKind::kAppend ? Sharing::kWithAppends : Sharing::kNone;
+  if (Status status = turns_.take(client_, ranges, sharing, config_.lock_patience, &taken);
+      !status.ok())
     return status;
   *turn = std::make_unique<HeldTurn>(std::move(taken));
   return Status::success();

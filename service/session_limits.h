@@ -27,7 +27,8 @@ class SessionLimits : public folder::SessionLimits {
   void registered() override {}
   Status may_deliver(std::uint64_t bytes) override;
   Status may_write(std::uint64_t bytes) override;
-  Status take_turn(const files::LockSet& ranges, std::unique_ptr<folder::Turn>* turn) override;
+  Status take_turn(const files::LockSet& ranges, folder::TurnKind kind,
+                   std::unique_ptr<folder::Turn>* turn) override;
   void pause(std::chrono::milliseconds wait) override;
 
  private:

@@ -30,13 +30,13 @@ Turn::~Turn() {
   if (turns_ != nullptr) turns_->release(ticket_);
 }
 
-Status Turns::take(const Client& client, const files::LockSet& ranges,
+Status Turns::take(const Client& client, const files::LockSet& ranges, Sharing sharing,
                    std::chrono::milliseconds patience, Turn* turn) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   std::unique_lock hold(mutex_);
   const std::uint64_t ticket = next_ticket_++;
   std::condition_variable granted;
-  queues_[client].push_back({ticket, ranges, &granted});
+  queues_[client].push_back({ticket, ranges, sharing, &granted});
   grant_next();
   while (!held_.contains(ticket)) {
     const bool ending = base::termination_requested();
@@ -66,6 +66,15 @@ void Turns::release(std::uint64_t ticket) {
   grant_next();
 }
 
+bool Turns::Kept::frees(const files::LockSet& ranges, Sharing sharing) const {
+  if (ranges.overlaps(alone)) return false;
+  return sharing == Sharing::kWithAppends || !ranges.overlaps(appends);
+}
+
+void Turns::Kept::add(const files::LockSet& ranges, Sharing sharing) {
+  (sharing == Sharing::kWithAppends ? appends : alone) |= ranges;
+}
+
 void Turns::forget(const Client& client, std::uint64_t ticket) {
   auto& queue = queues_[client];
   std::erase_if(queue, [&](const Request& r) { return r.ticket == ticket; });
@@ -88,15 +97,16 @@ void Turns::grant_next() {
       for (std::size_t i = 0; i < queue.size(); ++i)
         waiting.emplace_back(rank(client), queue[i].ticket, &client, i);
     std::sort(waiting.begin(), waiting.end());
-    files::LockSet kept;
-    for (const auto& [held_ticket, ranges] : held_) kept |= ranges;
+    Kept kept;
+    for (const auto& [held_ticket, held] : held_) kept.add(held.ranges, held.sharing);
     for (const auto& [served, ticket, client, at] : waiting) {
       auto& queue = queues_[*client];
       const files::LockSet ranges = queue[at].ranges;
-      const bool free = !ranges.overlaps(kept);
-      kept |= ranges;
+      const Sharing sharing = queue[at].sharing;
+      const bool free = kept.frees(ranges, sharing);
+      kept.add(ranges, sharing);
       if (!free) continue;
-      held_.emplace(ticket, ranges);
+      held_.emplace(ticket, Held{ranges, sharing});
       queue[at].granted->notify_one();
       last_served_[*client] = ++rounds_;
       queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(at));

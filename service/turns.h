@@ -6,7 +6,8 @@
 // rewrites delay another client's single request by one turn at most: however many requests a
 // client has waiting, it has one place in the round at each range. A waiting request keeps its
 // ranges from every request behind it in the round, so one needing many ranges is not
-// overtaken for ever.
+// overtaken for ever. Appends share their turns: their records go in one write
+// (files/gathered_append.h), and only work of another kind waits for them, and they for it.
 
 #include <chrono>
 #include <condition_variable>
@@ -38,12 +39,19 @@ class Turn {
   std::uint64_t ticket_ = 0;
 };
 
+// Whether a turn is held alone, or beside other appends' turns at the same ranges.
+enum class Sharing { kNone, kWithAppends };
+
 class Turns {
  public:
   // Waits for the client's turn at `ranges`, at most `patience` ("the folder is busy") and
   // never past a termination signal.
-  Status take(const Client& client, const files::LockSet& ranges,
+  Status take(const Client& client, const files::LockSet& ranges, Sharing sharing,
               std::chrono::milliseconds patience, Turn* turn);
+  Status take(const Client& client, const files::LockSet& ranges,
+              std::chrono::milliseconds patience, Turn* turn) {
+    return take(client, ranges, Sharing::kNone, patience, turn);
+  }
   // How many requests wait for a turn (for tests and reports).
   std::size_t waiting() const;
 
@@ -52,7 +60,18 @@ class Turns {
   struct Request {
     std::uint64_t ticket;
     files::LockSet ranges;
+    Sharing sharing;
     std::condition_variable* granted;  // the waiter's own: a grant wakes that waiter alone
+  };
+  struct Held {
+    files::LockSet ranges;
+    Sharing sharing;
+  };
+  // Ranges held or kept by requests ahead, by whether they are shared with appends.
+  struct Kept {
+    files::LockSet alone, appends;
+    bool frees(const files::LockSet& ranges, Sharing sharing) const;
+    void add(const files::LockSet& ranges, Sharing sharing);
   };
 
   void release(std::uint64_t ticket);
@@ -60,7 +79,7 @@ class Turns {
   void forget(const Client& client, std::uint64_t ticket);  // with mutex_ held
 
   mutable std::mutex mutex_;
-  std::map<std::uint64_t, files::LockSet> held_;  // by ticket: granted, taken or not yet
+  std::map<std::uint64_t, Held> held_;  // by ticket: granted, taken or not yet
   std::uint64_t next_ticket_ = 1;
   std::uint64_t rounds_ = 0;  // how many turns were given
   std::map<Client, std::deque<Request>> queues_;

@@ -144,5 +144,49 @@ TEST_F(TurnsTest, ARequestWaitingForManyRangesIsNotOvertakenByLaterOnes) {
   EXPECT_EQ(order_, (std::vector<uid_t>{2, 3}));
 }
 
+// Appends to one mailbox hold their turns at once, so that their records can share a write;
+// work of another kind on the mailbox waits for them, and they for it.
+TEST_F(TurnsTest, AppendsShareTheirTurnsAndNothingElseDoes) {
+  const files::LockSet bob{"sbob@x.org"};
+  constexpr auto kShort = std::chrono::milliseconds(100);
+  std::optional<Turn> first(std::in_place), second(std::in_place);
+  ASSERT_TRUE(turns_.take({1, ""}, bob, Sharing::kWithAppends, kPatience, &*first).ok());
+  ASSERT_TRUE(turns_.take({2, ""}, bob, Sharing::kWithAppends, kShort, &*second).ok());
+  Turn rewrite;
+  EXPECT_EQ(turns_.take({3, ""}, bob, Sharing::kNone, kShort, &rewrite).message(),
+            "the folder is busy");
+  first.reset();
+  second.reset();
+  ASSERT_TRUE(turns_.take({3, ""}, bob, Sharing::kNone, kShort, &rewrite).ok());
+  Turn append;
+  EXPECT_EQ(turns_.take({1, ""}, bob, Sharing::kWithAppends, kShort, &append).message(),
+            "the folder is busy");
+}
+
+// A rewrite waiting for the appends under way keeps its mailbox from appends that come after
+// it, so a stream of sends cannot keep a delete waiting for ever.
+TEST_F(TurnsTest, AWaitingRewriteIsNotOvertakenByLaterAppends) {
+  const files::LockSet bob{"sbob@x.org"};
+  std::optional<Turn> append(std::in_place);
+  ASSERT_TRUE(turns_.take({1, ""}, bob, Sharing::kWithAppends, kPatience, &*append).ok());
+  threads_.emplace_back([&] {
+    Turn rewrite;
+    ASSERT_TRUE(turns_.take({2, ""}, bob, Sharing::kNone, kPatience, &rewrite).ok());
+    const std::lock_guard hold(mutex_);
+    order_.push_back(2);
+  });
+  wait_for_waiting(1);
+  threads_.emplace_back([&] {
+    Turn later;
+    ASSERT_TRUE(turns_.take({3, ""}, bob, Sharing::kWithAppends, kPatience, &later).ok());
+    const std::lock_guard hold(mutex_);
+    order_.push_back(3);
+  });
+  wait_for_waiting(2);
+  append.reset();
+  join();
+  EXPECT_EQ(order_, (std::vector<uid_t>{2, 3}));
+}
+
 }  // namespace
 }  // namespace service
