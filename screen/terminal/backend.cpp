@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "screen/interrupt.h"
+#include "screen/pace.h"
 #include "screen/terminal/keys.h"
 #include "screen/terminal/layout.h"
 #include "screen/terminal/screen.h"
@@ -37,6 +38,7 @@ class TerminalBackend final : public Backend {
   bool shows_picture() const override { return false; }
 
   int read_key() override {
+    pace_.restart();
     cursor_ = Cursor::kAtConsole;
     screen_.show(grid_, cursor_);
     while (keys_.empty() || !screen_.big_enough()) {
@@ -56,7 +58,7 @@ class TerminalBackend final : public Backend {
     if (wait.count() <= 0) return;
     cursor_ = Cursor::kHidden;
     screen_.show(grid_, cursor_);
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(wait);
+    const auto end = pace_.end_of(std::chrono::duration_cast<Clock::duration>(wait));
     for (auto now = Clock::now(); now < end; now = Clock::now()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
       take_input(static_cast<int>(std::min<long long>(left, kPollMs)));
@@ -87,6 +89,7 @@ class TerminalBackend final : public Backend {
   TerminalGrid grid_;
   Cursor cursor_ = Cursor::kHidden;
   std::deque<int> keys_;
+  Pace pace_;
   bool hung_up_ = false;  // the terminal went away: no key can come any more
 };
 

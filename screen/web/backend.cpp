@@ -12,6 +12,7 @@
 #include <string>
 
 #include "screen/interrupt.h"
+#include "screen/pace.h"
 #include "screen/web/frame_codec.h"
 #include "screen/web/key_codec.h"
 
@@ -48,6 +49,7 @@ class WebBackend final : public Backend {
 
   int fd_;
   double delay_scale_;
+  Pace pace_;
   std::optional<Framebuffer> shown_;   // what the page shows, once it shows anything
   std::optional<Framebuffer> unsent_;  // a picture passed over for keys typed ahead
   std::deque<std::uint8_t> keys_;      // typed and not yet read
@@ -90,6 +92,7 @@ void WebBackend::send_frame(const std::string& frame) {
 }
 
 int WebBackend::read_key() {
+  pace_.restart();
   // Keys typed ahead do not outlast a signal: it ends the program at this wait, as elsewhere.
   if (interrupted()) throw ExitRequest{interrupt_status(), ""};
   while (keys_.empty()) wait_for_keys(-1);
@@ -100,7 +103,7 @@ int WebBackend::read_key() {
 
 void WebBackend::delay(int ms) {
   const auto scaled = std::chrono::duration<double, std::milli>(ms * delay_scale_);
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
+  const auto end = pace_.end_of(std::chrono::duration_cast<Clock::duration>(scaled));
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
     wait_for_keys(static_cast<int>(std::max<long long>(left, 1)));

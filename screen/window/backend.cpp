@@ -12,6 +12,7 @@
 #include <string>
 
 #include "screen/interrupt.h"
+#include "screen/pace.h"
 #include "screen/window/keys.h"
 #include "screen/window/layout.h"
 #include "screen/window/window_icon.h"
@@ -102,6 +103,7 @@ class WindowBackend final : public Backend {
   void toggle_full_screen();
 
   WindowOptions options_;
+  Pace pace_;
   SdlVideo video_;
   std::unique_ptr<SDL_Window, SdlDeleter> window_;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
@@ -208,6 +210,7 @@ void WindowBackend::redraw_rows(int first, int end) {
 }
 
 int WindowBackend::read_key() {
+  pace_.restart();
   for (;;) {
     handle_events(keys_.empty() ? kInterruptCheckMs : 0);
     if (!keys_.empty()) {
@@ -223,7 +226,7 @@ void WindowBackend::delay(int ms) {
   using Clock = std::chrono::steady_clock;
   const auto real =
       std::chrono::duration<double, std::milli>(std::max(0, ms) * options_.delay_scale);
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(real);
+  const auto end = pace_.end_of(std::chrono::duration_cast<Clock::duration>(real));
   for (;;) {
     const auto left_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
