@@ -116,7 +116,7 @@ test: check
 
 # Two computers sharing a folder on a network file system, made of namespaces (root, minutes).
 test-network: build
-	@ZJMAIL_NETWORK_BED=1 ctest --test-dir $(BUILD) --output-on-failure -R '^network_folder\.'
+	@ctest --test-dir $(BUILD) --output-on-failure -R '^network_folder\.'
 
 fuzz: asan-build
 	@scripts/run-fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)

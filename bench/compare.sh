@@ -202,14 +202,18 @@ for n in "${sizes[@]}"; do
   [[ $n -ge 10000000 ]] && goal "export of $p messages, peak memory in MiB, to 32 MiB" "$export_mib" 32 1
   drop_folder "inbox$n"
 
-  # The mailbox is laid out afresh before each run (not counted): a delete rewrites it.
+  # The mailbox is laid out afresh before each run (not counted): a delete rewrites it. The
+  # last run's copy goes first, so that `cp` writes a new file as the delete does: emptying its
+  # own 3.9 GB copy at 10^7 handed `cp` the pages it had just let go, where the delete's new
+  # file took pages free for longer, which this virtual machine makes ready on first use (three
+  # quarters of the delete's time in a profile).
   in_folder "delete$n"
   "$data" accounts 0 zjmail.txt ann@bench.org
   "$data" mailbox "$n" original
   cp original sann@bench.org
   printf "$delete" >keys
   if runs_through &&
-    read -r z c < <(PREPARE="cp original sann@bench.org" sized "$n" \
+    read -r z c < <(PREPARE="rm -f copy; cp original sann@bench.org" sized "$n" \
       "$zj" "cp sann@bench.org copy && sync copy" | xargs); then
     row "delete by id (listing included)" "$p messages" "$z" "\`cp\` + \`sync\`" "$c"
     goal "delete by id in $p messages (listing included), to \`cp\` + \`sync\`" "$z" "$c" 1.4

@@ -97,8 +97,8 @@ if(NOT ZJ_SANITIZE)
     PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
   # Two computers and a file server made of namespaces (as root, with GlusterFS): minutes of
-  # real network file system work, among the slow tests; it skips unless asked for
-  # (ZJMAIL_NETWORK_BED=1, which `make test-network` sets).
+  # real network file system work, among the slow tests, alone; it skips, saying why, where the
+  # machine cannot make them (`make test-network` runs it by itself).
   add_test(NAME network_folder.two_computers
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/network_folder/bed.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(network_folder.two_computers PROPERTIES LABELS slow TIMEOUT 600

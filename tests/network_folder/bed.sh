@@ -37,12 +37,6 @@ fail() {
 }
 failures=0
 
-# It runs when asked for (make test-network), not in every `make test`, until it has held for
-# longer: in one round of its runs on a busy machine two confirmed messages were missing from
-# the inbox as computer 2 read it, for a cause not known (README, "Several computers, one
-# folder").
-[[ "${ZJMAIL_NETWORK_BED:-}" == 1 ]] ||
-  skip "set ZJMAIL_NETWORK_BED=1 to run it (make test-network): it is not yet in every make test"
 [[ $(id -u) -eq 0 ]] || skip "runs as root only: it makes namespaces and mounts"
 for tool in glusterd gluster glusterfs mount.glusterfs ip unshare nsenter setpriv \
   systemd-socket-activate python3 timeout; do
