@@ -20,7 +20,8 @@ using std::chrono::milliseconds;
 // it is let go. Each thread's outcome is kept, the first's at [0].
 class GatheredAppendTest : public RecordFileTest {
  protected:
-  void append_while_first_is_held(int others, const std::function<void()>& while_held = [] {}) {
+  void append_while_first_is_held(
+      int others, const std::function<void()>& while_held = [] {}) {
     outcomes_.assign(others + 1, Status::success());
     faulty_.hold_next(Operation::kSync);
     threads_.emplace_back([this] { outcomes_[0] = append("r0000"); });
@@ -30,8 +31,7 @@ class GatheredAppendTest : public RecordFileTest {
         outcomes_[t] = append("r000" + std::to_string(t));  // fewer than 10 others
       });
     }
-    for (int tries = 0; gathered_waiting("box") < std::size_t(others) && tries < 10'000;
-         ++tries)
+    for (int tries = 0; gathered_waiting("box") < std::size_t(others) && tries < 10'000; ++tries)
       std::this_thread::sleep_for(milliseconds(1));
     ASSERT_EQ(gathered_waiting("box"), std::size_t(others));
     while_held();
@@ -59,9 +59,8 @@ class GatheredAppendTest : public RecordFileTest {
 TEST_F(GatheredAppendTest, WhatWaitsForOneFlushGoesInOneWriteAndOneFlush) {
   append_while_first_is_held(8);
   for (const Status& s : outcomes_) EXPECT_TRUE(s.ok()) << s.message();
-  EXPECT_EQ(sorted_records(), (std::vector<std::string>{"r0000", "r0001", "r0002", "r0003",
-                                                         "r0004", "r0005", "r0006", "r0007",
-                                                         "r0008"}));
+  EXPECT_EQ(sorted_records(), (std::vector<std::string>{"r0000", "r0001", "r0002", "r0003", "r0004",
+                                                        "r0005", "r0006", "r0007", "r0008"}));
   EXPECT_EQ(faulty_.calls(Operation::kWrite), 2);
   EXPECT_EQ(faulty_.calls(Operation::kSync), 2);
   EXPECT_EQ(gathered_waiting("box"), 0u);
@@ -87,8 +86,8 @@ TEST_F(GatheredAppendTest, EachRecordIsCheckedWithWhatGoesAheadOfItInTheWrite) {
                                                                   : Status::success();
   };
   append_while_first_is_held(4);
-  const int written = static_cast<int>(std::count_if(outcomes_.begin(), outcomes_.end(),
-                                                     [](const Status& s) { return s.ok(); }));
+  const int written = static_cast<int>(
+      std::count_if(outcomes_.begin(), outcomes_.end(), [](const Status& s) { return s.ok(); }));
   EXPECT_EQ(written, 3);
   for (const Status& s : outcomes_) EXPECT_TRUE(s.ok() || s.message() == "full") << s.message();
   EXPECT_EQ(read_all("box").value_or(std::vector<std::string>{}).size(), 3u);

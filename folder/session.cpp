@@ -78,7 +78,8 @@ rules::Registered Session::register_account(const Account& record, std::string_v
     outcome.account = limits_.may_write(Account::kImageSize + Message::kImageSize);
   if (!outcome.account.ok()) return outcome;
   std::unique_ptr<Turn> turn;
-  if (outcome.account = limits_.take_turn(rules::registration_lock(record.email), TurnKind::kAlone, &turn);
+  if (outcome.account =
+          limits_.take_turn(rules::registration_lock(record.email), TurnKind::kAlone, &turn);
       !outcome.account.ok())
     return outcome;
   outcome = rules::register_account(record, base::local_now());
@@ -129,7 +130,8 @@ Status Session::delete_messages(std::string_view, std::string_view mailbox, int 
                                 std::span<const Message::Digest> listed) {
   if (!owns(mailbox)) return refused(mailbox, "it is not the signed-in user's");
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(rules::delete_lock(mailbox), TurnKind::kAlone, &turn); !taken.ok())
+  if (Status taken = limits_.take_turn(rules::delete_lock(mailbox), TurnKind::kAlone, &turn);
+      !taken.ok())
     return taken;
   return files_.delete_messages(owner_, mailbox, id, listed);
 }
@@ -169,7 +171,8 @@ int Session::check_folder(bool repair, std::string* report, std::string* error) 
     return 2;
   }
   std::unique_ptr<Turn> turn;
-  if (Status taken = limits_.take_turn(rules::folder_lock(), TurnKind::kAlone, &turn); !taken.ok()) {
+  if (Status taken = limits_.take_turn(rules::folder_lock(), TurnKind::kAlone, &turn);
+      !taken.ok()) {
     *error = taken.message();
     return 2;
   }
@@ -188,8 +191,7 @@ Status Session::within_limit(std::string_view mailbox,
   if (Status room = limits_.may_write(Message::kImageSize); !room.ok()) return room;
   std::unique_ptr<Turn> turn;
   const files::LockSet ranges = rules::append_lock(mailbox);
-  if (Status taken = limits_.take_turn(ranges, TurnKind::kAppend, &turn); !taken.ok())
-    return taken;
+  if (Status taken = limits_.take_turn(ranges, TurnKind::kAppend, &turn); !taken.ok()) return taken;
   return append([&](std::uint64_t bytes_ahead) {
     if (file_size(mailbox) + bytes_ahead + Message::kImageSize > rules_.mailbox_limit_bytes) {
       return refused(mailbox, "it is full: a mailbox may not grow past " +
