@@ -29,6 +29,15 @@ class TurnsTest : public testing::Test {
       });
     }
   }
+  // Takes a turn on a thread of its own, noting the client once it has it.
+  void take_aside(uid_t uid, const files::LockSet& ranges, Sharing sharing) {
+    threads_.emplace_back([this, uid, ranges, sharing] {
+      Turn turn;
+      ASSERT_TRUE(turns_.take({uid, ""}, ranges, sharing, kPatience, &turn).ok());
+      const std::lock_guard hold(mutex_);
+      order_.push_back(uid);
+    });
+  }
   void wait_for_waiting(std::size_t n) {
     while (turns_.waiting() < n) std::this_thread::yield();
   }
@@ -121,23 +130,13 @@ TEST_F(TurnsTest, TurnsForRangesApartGoSideBySide) {
 TEST_F(TurnsTest, ARequestWaitingForManyRangesIsNotOvertakenByLaterOnes) {
   std::optional<Turn> ann(std::in_place);
   ASSERT_TRUE(turns_.take({1, ""}, files::LockSet{"sann@x.org"}, kPatience, &*ann).ok());
-  threads_.emplace_back([this] {
-    Turn whole;
-    ASSERT_TRUE(turns_.take({2, ""}, kFolder, kPatience, &whole).ok());
-    const std::lock_guard hold(mutex_);
-    order_.push_back(2);
-  });
+  take_aside(2, kFolder, Sharing::kNone);
   wait_for_waiting(1);
   Turn bob;
   EXPECT_EQ(turns_.take({3, ""}, files::LockSet{"sbob@x.org"}, std::chrono::milliseconds(100), &bob)
                 .message(),
             "the folder is busy");
-  threads_.emplace_back([this] {
-    Turn later;
-    ASSERT_TRUE(turns_.take({3, ""}, files::LockSet{"sbob@x.org"}, kPatience, &later).ok());
-    const std::lock_guard hold(mutex_);
-    order_.push_back(3);
-  });
+  take_aside(3, files::LockSet{"sbob@x.org"}, Sharing::kNone);
   wait_for_waiting(2);
   ann.reset();
   join();
@@ -169,19 +168,9 @@ TEST_F(TurnsTest, AWaitingRewriteIsNotOvertakenByLaterAppends) {
   const files::LockSet bob{"sbob@x.org"};
   std::optional<Turn> append(std::in_place);
   ASSERT_TRUE(turns_.take({1, ""}, bob, Sharing::kWithAppends, kPatience, &*append).ok());
-  threads_.emplace_back([&] {
-    Turn rewrite;
-    ASSERT_TRUE(turns_.take({2, ""}, bob, Sharing::kNone, kPatience, &rewrite).ok());
-    const std::lock_guard hold(mutex_);
-    order_.push_back(2);
-  });
+  take_aside(2, bob, Sharing::kNone);
   wait_for_waiting(1);
-  threads_.emplace_back([&] {
-    Turn later;
-    ASSERT_TRUE(turns_.take({3, ""}, bob, Sharing::kWithAppends, kPatience, &later).ok());
-    const std::lock_guard hold(mutex_);
-    order_.push_back(3);
-  });
+  take_aside(3, bob, Sharing::kWithAppends);
   wait_for_waiting(2);
   append.reset();
   join();
