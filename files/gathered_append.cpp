@@ -1,11 +1,13 @@
 #include "files/gathered_append.h"
 
+#include <algorithm>
 #include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/dir_lock.h"
@@ -22,6 +24,7 @@ struct Waiting {
   std::string_view name;
   std::span<const std::uint8_t> record;
   const LockSet& ranges;
+  KindCheck of_kind;
   const AppendCheck& check;
   Status outcome = Status::success();
   bool done = false;
@@ -52,11 +55,17 @@ void take_waiting(Group& group, const Waiting& writer, std::vector<Waiting*>* ba
   }
 }
 
-// Each record's check, in order, and the records that pass back to back.
+// The checks of each record, in order, each kind's once, and the records that pass back to
+// back.
 std::vector<std::uint8_t> checked_records(const std::vector<Waiting*>& batch) {
+  std::vector<std::pair<std::string_view, Status>> kinds;  // asked in this write
   std::vector<std::uint8_t> bytes;
   for (Waiting* w : batch) {
-    w->outcome = w->check(bytes.size());
+    auto asked = std::find_if(kinds.begin(), kinds.end(),
+                              [&](const auto& kind) { return kind.first == w->of_kind.kind; });
+    if (asked == kinds.end())
+      asked = kinds.emplace(kinds.end(), w->of_kind.kind, w->of_kind.check());
+    w->outcome = asked->second.ok() ? w->check(bytes.size()) : asked->second;
     if (w->outcome.ok()) bytes.insert(bytes.end(), w->record.begin(), w->record.end());
   }
   return bytes;
@@ -100,7 +109,7 @@ void write_waiting(Group& group, Waiting& mine, std::unique_lock<std::mutex>& he
 Status append_gathered(const GatheredAppend& append, std::span<const std::uint8_t> record) {
   assert(!record.empty());
   const std::string key(append.name);
-  Waiting mine{append.name, record, append.ranges, append.check};
+  Waiting mine{append.name, record, append.ranges, append.of_kind, append.check};
   std::unique_lock<std::mutex> held(g_mutex);
   Group& group = g_groups[key];
   ++group.threads;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +41,11 @@ class GatheredAppendTest : public RecordFileTest {
     threads_.clear();
   }
 
+  // Records of two kinds, by their last digit being even or odd.
   Status append(const std::string& record) {
-    return append_gathered({"box", ranges_, check_}, bytes_of(record));
+    const std::string kind = (record.back() - '0') % 2 == 0 ? "even" : "odd";
+    const std::function<Status()> of_kind = [&] { return kind_check_(kind); };
+    return append_gathered({"box", ranges_, {kind, of_kind}, check_}, bytes_of(record));
   }
 
   std::vector<std::string> sorted_records() {
@@ -52,6 +56,9 @@ class GatheredAppendTest : public RecordFileTest {
 
   const LockSet ranges_{"box"};
   AppendCheck check_ = [](std::uint64_t) { return Status::success(); };
+  std::function<Status(const std::string&)> kind_check_ = [](const std::string&) {
+    return Status::success();
+  };
   std::vector<Status> outcomes_;
   std::vector<std::thread> threads_;
 };
@@ -92,6 +99,29 @@ TEST_F(GatheredAppendTest, EachRecordIsCheckedWithWhatGoesAheadOfItInTheWrite) {
   for (const Status& s : outcomes_) EXPECT_TRUE(s.ok() || s.message() == "full") << s.message();
   EXPECT_EQ(read_all("box").value_or(std::vector<std::string>{}).size(), 3u);
   EXPECT_EQ(faulty_.calls(Operation::kSync), 2);
+}
+
+// A check that says the same for every record of a kind is asked once a write for each kind:
+// the owner of a mailbox looked for once, however many messages to it the write holds.
+TEST_F(GatheredAppendTest, AKindsCheckIsAskedOnceAWriteAndToldToEachOfItsRecords) {
+  std::mutex asked_mutex;
+  std::vector<std::string> asked;
+  kind_check_ = [&](const std::string& kind) {
+    const std::lock_guard hold(asked_mutex);
+    asked.push_back(kind);
+    return kind == "odd" && asked.size() > 1 ? Status::error("odd ones are gone")
+                                             : Status::success();
+  };
+  append_while_first_is_held(6);
+  std::sort(asked.begin() + 1, asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"even", "even", "odd"}));
+  for (int t = 1; t <= 6; ++t) {
+    if (t % 2 == 0)
+      EXPECT_TRUE(outcomes_[t].ok()) << outcomes_[t].message();
+    else
+      EXPECT_EQ(outcomes_[t].message(), "odd ones are gone");
+  }
+  EXPECT_EQ(sorted_records(), (std::vector<std::string>{"r0000", "r0002", "r0004", "r0006"}));
 }
 
 // Threads appending freely, with nothing held: every record is there once, whole.

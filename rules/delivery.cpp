@@ -32,29 +32,36 @@ bool typed(const char* text, std::string_view controls) {
 
 // The message goes after the checks, under the mailbox's lock, in a write it may share with
 // other threads' messages to the mailbox.
-Status append_checked(std::string_view mailbox, const Message& m, const files::AppendCheck& check) {
+Status append_checked(std::string_view mailbox, const Message& m, const files::KindCheck& of_kind,
+                      const files::AppendCheck& room) {
+  const files::AppendCheck own = [&](std::uint64_t bytes_ahead) {
+    return room ? room(bytes_ahead) : Status::success();
+  };
   const files::LockSet ranges = append_lock(mailbox);
   const auto name = mailbox_file(mailbox);
   if (!name) {  // refused by the append, after the same checks
     return files::with_dir_lock(ranges, [&] {
-      Status checked = check(0);
+      Status checked = of_kind.check();
+      if (checked.ok()) checked = own(0);
       return checked.ok() ? append_message(mailbox, m) : checked;
     });
   }
-  return files::append_gathered({*name, ranges, check}, m.image());
+  return files::append_gathered({*name, ranges, of_kind, own}, m.image());
 }
 
 }  // namespace
 
+// The owner is looked for once a write, for every message to the mailbox that it holds.
 Status append_for(std::string_view owner, std::string_view mailbox, const Message& m,
                   std::string_view whose, const files::AppendCheck& room) {
-  return append_checked(mailbox, m, [&](std::uint64_t bytes_ahead) {
+  const std::function<Status()> registered = [&] {
     Account found{};
-    if (!find_account(found, owner))
-      return Status::error(std::string(whose) + " " + std::string(owner) +
-                           " is no longer registered: the account was removed meanwhile");
-    return room ? room(bytes_ahead) : Status::success();
-  });
+    if (find_account(found, owner)) return Status::success();
+    return Status::error(std::string(whose) + " " + std::string(owner) +
+                         " is no longer registered: the account was removed meanwhile");
+  };
+  const std::string kind = std::string(whose) + '\n' + std::string(owner);
+  return append_checked(mailbox, m, {kind, registered}, room);
 }
 
 Status delete_for(std::string_view owner, bool administrator, std::string_view mailbox, int id,
@@ -86,9 +93,8 @@ Status check_composed(const Message& m) {
 Status keep_sent_copy(std::string_view sender, bool administrator, const Message& m,
                       const files::AppendCheck& room) {
   if (!administrator) return append_for(sender, sender, m, "your address", room);
-  return append_checked(sender, m, [&](std::uint64_t bytes_ahead) {
-    return room ? room(bytes_ahead) : Status::success();
-  });
+  const std::function<Status()> always = [] { return Status::success(); };
+  return append_checked(sender, m, {"", always}, room);
 }
 
 }  // namespace rules
