@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/faulty_disk.h"
 #include "testing/record_bytes.h"
 #include "testing/scratch_dir.h"
 
@@ -114,6 +115,23 @@ struct Fault {
     {"sbob@x.org: ", "a symbolic link, not a regular file", false},
     {"zjmail removal: ", "the removal of the account dan@x.org was interrupted", true},
 };
+
+// A network client may keep a copy of a mailbox from before another computer's last appends,
+// shorter than the folder lists it: the check reads what the server holds.
+TEST(FolderCheckOnANetworkFileSystem, ReadsPastTheClientsOldCopyOfAMailbox) {
+  files::ScratchDir dir;
+  const std::string welcome = message_image(1, "bob@x.org", "Administrator", "WELCOME", "hi");
+  put_file("zjmail.txt", account_image("Bob", "B", "bob@x.org", "pw"));
+  put_file("sbob@x.org", welcome + message_image(16, "bob@x.org", "ann@x.org", "Hi", "body"));
+  put_file("old copy", welcome);
+  for (const char* name : {"zjmail.txt", "sbob@x.org"}) ::chmod(name, 0600);
+  files::FaultyDisk faulty(files::disk());
+  files::DiskOverride use(faulty);
+  faulty.keep_cached("sbob@x.org", "old copy");
+  const CheckRun run = check(false);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("cannot be read"), std::string::npos) << run.output;
+}
 
 TEST_F(FolderCheckTest, EveryFaultIsReportedOnALineOfItsOwn) {
   const CheckRun run = check(false);

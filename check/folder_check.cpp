@@ -150,7 +150,7 @@ class FolderCheck {
     std::array<std::uint8_t, rules::Account::kImageSize> image{};
     std::size_t got = 0;
     const bool whole = found->size == image.size() &&
-                       files::disk().open_read(kRemovalIntent, &file).ok() &&
+                       files::disk().open_read_uncached(kRemovalIntent, &file).ok() &&
                        file->read(image, &got).ok() && got == image.size();
     // Shorter than its record, it was being written when the removal stopped, before anything
     // else was touched: the program drops it at its next start, and a repair does the same.

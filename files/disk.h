@@ -101,7 +101,7 @@ class Disk {
   virtual Status open_read(std::string_view name, std::unique_ptr<ReadFile>* file) = 0;
   // As open_read, but the reads go to the file server past any copy of the file its client
   // keeps: a client of a network file system may go on serving a length and pages from before
-  // another computer appended, and a rewrite must start from every record there is.
+  // another computer appended, and every read of records must see each record there is.
   virtual Status open_read_uncached(std::string_view name, std::unique_ptr<ReadFile>* file) {
     return open_read(name, file);
   }

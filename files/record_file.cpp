@@ -302,12 +302,14 @@ Status scan_blocks(std::string_view name, std::size_t record_size,
   *opened = false;
   if (!is_safe_name(name)) return refused(name);
   std::unique_ptr<ReadFile> file;
-  Status open = disk().open_read(name, &file);
+  // Past a network client's copy of the file, which may end before another computer's last
+  // appends: what a scan finds decides (an address taken, the records a check counts).
+  Status open = disk().open_read_uncached(name, &file);
   // A scan takes no lock, so nothing else opens its file again for it: before anything is
   // read, a stale name is looked up afresh once.
   if (open.is_stale()) {
     disk().refresh_names();
-    open = disk().open_read(name, &file);
+    open = disk().open_read_uncached(name, &file);
   }
   if (open.is_not_found()) return open;
   if (!open.ok()) return failure("open the file " + std::string(name), open);

@@ -5,7 +5,8 @@
 // that names no file of the current directory is never opened: it reads as a file that cannot
 // be opened, and appending or rewriting it fails. Appends, rewrites and removals each run under
 // the lock of the files they change (files/dir_lock.h), so a second program in the directory
-// loses nothing.
+// loses nothing. On a network file system every read goes to the server, past the client's
+// copy of the file, which may miss another computer's last appends.
 
 #include <cstddef>
 #include <cstdint>

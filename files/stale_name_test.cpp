@@ -44,6 +44,20 @@ TEST_F(RecordFileTest, ARewriteReadsPastTheClientsOldCopy) {
   EXPECT_EQ(read_all("box"), (Records{"bbbbb", "ccccc"}));
 }
 
+// So does every scan: what it finds decides, under the lock, whether an address is taken.
+TEST_F(RecordFileTest, AScanReadsPastTheClientsOldCopy) {
+  put_file("box", "aaaaabbbbbccccc");
+  put_file("old copy", "aaaaabbbbb");
+  faulty_.keep_cached("box", "old copy");
+  EXPECT_EQ(read_all("box"), (Records{"aaaaa", "bbbbb", "ccccc"}));
+  std::size_t bytes = 0;
+  ASSERT_TRUE(scan_record_blocks("box", kSize, [&](auto records) {
+                bytes += records.size();
+                return ScanStep::kContinue;
+              }).ok());
+  EXPECT_EQ(bytes, 15u);
+}
+
 TEST_F(RecordFileTest, ANameThatKeepsLeadingElsewhereFailsWithNothingWritten) {
   put_file("box", "aaaaa");
   put_file("replaced", "aaaaa");

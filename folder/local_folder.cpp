@@ -31,7 +31,8 @@ struct OpenedMailbox {
 
 Status open_mailbox(const std::string& name, OpenedMailbox* box) {
   return files::with_dir_lock({name}, [&] {
-    Status opened = files::disk().open_read(name, &box->file);
+    // From the server: a network client's copy may end before the length looked up.
+    Status opened = files::disk().open_read_uncached(name, &box->file);
     if (opened.is_not_found()) {
       box->modified = std::time(nullptr);
       return Status::success();
